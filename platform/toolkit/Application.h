@@ -1,0 +1,26 @@
+// Application-wide setup that the original toolkit gave every program.
+#pragma once
+#include <QChar>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+class QApplication;
+
+namespace tk {
+
+// Fusion style (a progress bar's colour shows), Qt's Russian texts on standard buttons,
+// numbers in frames and files independent of the locale (LC_NUMERIC "C").
+void InitApplication(QApplication &app, const QString &title);
+
+// Regional settings: the decimal separator is the system locale's; dates and times always read
+// day.month.four-digit year and hours:minutes:seconds, since the program reads them back at fixed
+// positions.
+QChar DecimalSeparator();
+void SetDecimalSeparator(QChar separator);   // for tests
+QString DateToStr(const QDate &date);        // "dd.MM.yyyy"
+QString TimeToStr(const QTime &time);        // "hh:mm:ss"
+QString DateTimeToStr(const QDateTime &dt);  // date, blank, time; the time left out when 00:00:00
+
+} // namespace tk

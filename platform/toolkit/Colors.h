@@ -1,0 +1,22 @@
+// Colours as the program gives them: 0x00BBGGRR.
+#pragma once
+#include <QColor>
+#include <cstdint>
+
+class QWidget;
+
+namespace tk {
+
+constexpr std::uint32_t clBlack = 0x000000, clGray = 0x808080, clRed = 0x0000FF,
+                        clGreen = 0x008000, clLime = 0x00FF00, clYellow = 0x00FFFF,
+                        clWhite = 0xFFFFFF, clBtnFace = 0xF0F0F0, clBlue = 0xFF0000;
+
+QColor ToQColor(std::uint32_t bgr);
+std::uint32_t FromQColor(const QColor &color);
+
+void SetFontColor(QWidget *widget, std::uint32_t bgr);   // text colour of a label, panel, edit
+std::uint32_t FontColor(const QWidget *widget);
+void SetColor(QWidget *widget, std::uint32_t bgr);       // background of a panel, edit, progress bar
+std::uint32_t Color(const QWidget *widget);
+
+} // namespace tk

@@ -1,0 +1,50 @@
+// Message boxes and file dialogs. Each goes through a hook that a test can set to answer it.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace tk {
+
+enum class MsgDlgType { Warning, Error, Information, Confirmation, Custom };
+// Button set flags.
+enum MsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+// Modal results, with the original toolkit's values.
+enum ModalResultValue : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+struct MessageRequest {
+    QString text;
+    QString caption;
+    MsgDlgType type = MsgDlgType::Information;
+    unsigned buttons = mbOK;
+};
+// Shows a modal message box; returns the modal result of the button pressed.
+int MessageDlg(const QString &text, MsgDlgType type, unsigned buttons);
+// The plain message box with a caption (ShowMessage / Application->MessageBox style).
+int MessageBox(const QString &text, const QString &caption, MsgDlgType type, unsigned buttons);
+void ShowMessage(const QString &text);
+
+struct FileDialogRequest {
+    bool save = false;
+    QString title;
+    QString initialDir;
+    QString filter;        // "Text (*.txt)|*.txt|CSV (*.csv)|*.csv", the original toolkit's form
+    int filterIndex = 1;   // 1-based, as the original toolkit counts
+    QString defaultExt;
+    QString fileName;
+};
+struct FileDialogResult {
+    QString fileName;
+    int filterIndex = 1;
+};
+// Returns no value when the user cancels.
+std::optional<FileDialogResult> FileDialog(const FileDialogRequest &request);
+
+// Test hooks: while set, they answer instead of showing anything. Pass nullptr to clear.
+using MessageHook = std::function<int(const MessageRequest &)>;
+using FileDialogHook = std::function<std::optional<FileDialogResult>(const FileDialogRequest &)>;
+void SetMessageHook(MessageHook hook);
+void SetFileDialogHook(FileDialogHook hook);
+
+} // namespace tk

@@ -1,0 +1,23 @@
+// A status bar of fixed-width text panels, addressed by index as the program does.
+#pragma once
+#include <QStatusBar>
+#include <QList>
+
+class QLabel;
+
+namespace tk {
+
+class StatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit StatusBar(QWidget *parent = nullptr);
+    void SetPanels(const QList<int> &widths);   // one panel per width, in pixels
+    int PanelCount() const;
+    QString PanelText(int index) const;
+    void SetPanelText(int index, const QString &text);
+    QLabel *Panel(int index) const;
+private:
+    QList<QLabel *> panels_;
+};
+
+} // namespace tk

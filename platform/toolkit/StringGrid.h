@@ -1,0 +1,29 @@
+// The string grid: a QTableWidget whose row 0 is an ordinary row styled as the heading
+// (Qt's own headers hidden), so the program's row arithmetic stays its own.
+// Used in layouts as a promoted QTableWidget (header "StringGrid.h", class tk::StringGrid).
+#pragma once
+#include <QTableWidget>
+
+namespace tk {
+
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit StringGrid(QWidget *parent = nullptr);
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString &text);
+    int RowCount() const;
+    void SetRowCount(int rows);
+    int ColCount() const;
+    void SetColCount(int cols);
+    int FixedRows() const;           // rows styled as heading, 1 by default
+    void SetFixedRows(int rows);
+    int ColWidths(int col) const;
+    void SetColWidths(int col, int width);
+    int DefaultColWidth() const;
+    void SetDefaultColWidth(int width);
+    int Row() const;                 // selected row, -1 for none
+    int Col() const;
+};
+
+} // namespace tk

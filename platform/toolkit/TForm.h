@@ -1,0 +1,69 @@
+// The program's windows on Qt. A window is a TForm (a QDialog) or, for the main window, a
+// TMainForm; both restore the original toolkit's rules once for every window:
+// - no button is a default button, Enter and Esc do nothing unless the window binds them;
+// - FormCreate runs once, after every window object has been constructed (RunCreateHandlers);
+// - FormActivate runs when the window becomes the active window, after the placement rule;
+// - FormClose runs however the window ends (hide, close, a modal result);
+// - combo boxes start without a selection unless the layout sets one (InitControls).
+#pragma once
+#include <QDialog>
+#include <QMainWindow>
+
+namespace tk {
+
+class TForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr);
+
+    virtual void FormCreate() {}
+    virtual void FormActivate() {}
+    virtual void FormClose() {}
+
+    // Shows the window modally; returns its modal result (tk::ModalResultValue).
+    int ShowModal();
+    int ModalResult() const;
+    void SetModalResult(int result);   // a non-zero result ends a modal window
+    void Show();                       // non-modal
+    void Close();
+
+    // Windows placed relative to the main window when activated: top = main top + main
+    // height - own height - 45, left centred on the main window. LeftOnly places only the left.
+    enum class Placement { Layout, BelowMain, LeftOnly };
+    void SetPlacement(Placement placement);
+
+    // Client-area size, as the program sets it.
+    void SetClientSize(int width, int height);
+
+    // Applies the toolkit rules to the controls made by setupUi; call at the end of the constructor.
+    void InitControls();
+
+protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void done(int r) override;
+private:
+    Placement placement_ = Placement::Layout;
+    int modalResult_ = 0;
+    bool closing_ = false;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    virtual void FormCreate() {}
+    virtual void FormActivate() {}
+    virtual void FormClose() {}
+    void SetClientSize(int width, int height);
+    void InitControls();
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+};
+
+// The main window, for the placement rule; set by the program entry.
+void SetMainForm(QWidget *mainForm);
+QWidget *MainForm();
+
+} // namespace tk
