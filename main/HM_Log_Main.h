@@ -1,0 +1,187 @@
+// The main window: identification box, menus, status bar, and the program-wide state that
+// every window reads and writes (exchange state, identified device, settings and session).
+#pragma once
+#include <QtGlobal>
+#include <QString>
+#include <QObject>
+
+#include "TForm.h"
+#include "TTimer.h"
+#include "StatusBar.h"
+#include "ui_HM_Log_Main.h"
+
+class TveskSerial;
+
+// Program editions (the eighth character of the version text).
+enum : int {
+    EditionFactory = 0,
+    EditionBrandUser = 1,
+    EditionBrandService = 2,
+    EditionBrandVerification = 3,
+    EditionMakerUser = 5,
+    EditionMakerService = 6,
+};
+
+class TFrm_HM_Log : public tk::TMainForm, public Ui::TFrm_HM_Log {
+    Q_OBJECT
+public:
+    explicit TFrm_HM_Log(QWidget *parent = nullptr);
+    ~TFrm_HM_Log() override;
+
+    void FormCreate() override;
+    void FormActivate() override;
+    void FormClose() override;
+
+    // The version text FormCreate takes; the build's version unless a test sets another
+    // before the windows are created.
+    static QString VersionTextForStart;
+    static QString BuildDateTextForStart;
+
+    // ---- Program ----
+    QString VersionText;
+    QString BuildDateText;
+    qint32 EditionCode = 0;
+    double RefRes1 = 0.0;
+    double RefRes2 = 0.0;
+    double RefTemp1 = 0.0;
+    double RefTemp2 = 0.0;
+
+    // ---- Exchange state ----
+    static constexpr int FrameBufSize = 9604;
+    static constexpr int StepListSize = 21;
+    qint32 RequestKind = 0;
+    qint32 RequestStep = 0;
+    qint32 ReadAllSelector = 0;
+    qint32 LogKind = 0;
+    quint8 FrameBuf[FrameBufSize] = {};
+    qint32 TxLen = 0;
+    qint32 RxCount = 0;
+    qint32 FrameStart = 0;
+    qint32 ExpectedCmd = 0;
+    qint32 StepList[StepListSize] = {};
+    qint32 StepIndex = 0;
+    qint32 MeterAddr = 0;
+    qint32 MbRegAddr = 0;
+    qint32 MbRegCount = 0;
+    quint8 AnswerStarted = 0;
+    quint8 LogStop = 0;
+    qint32 LogBlock = 0;
+    qint32 LogRetries = 0;
+    qint32 PortSearchIndex = 0;
+    quint8 AdapterCfgMode = 0;
+    qint32 MBusAnswerAddr = 0;
+    QString TextLineBuf;           // unfinished line of the modem terminal's text mode
+    qint32 FlowTestIdleTicks = 0;  // flow-test stream reader
+    qint32 FlowTestWrap = 0;
+
+    tk::TTimer *ExTimer = nullptr;         // step timer
+    tk::TTimer *ExTOTimer = nullptr;       // answer time-out
+    tk::TTimer *Timer_ADC_Test = nullptr;  // flow-test stream reader
+
+    TveskSerial *SerialPort = nullptr;
+
+    // ---- Identified device ----
+    qint32 DeviceFamily = 0;   // 0 Mc, 1 Us, 2 not identified
+    qint32 DeviceModel = 0;
+    qint32 DevTypeCode = 0;
+    qint32 ModCode = 0;
+    qint32 FwVersion = 0;
+    // The last Modbus meter identified during a bus search.
+    QString DevSerialText;
+    QString DevManufText;
+    QString DevVersionText;
+    QString DevMediumText;
+
+    // ---- Settings (settings.cnf) ----
+    qint32 MeterType = 0;
+    qint32 RtcAswFlag = 0;
+    qint32 RtcLogDate = 0;
+    qint32 MBusAddr = 0;
+    qint32 MBusBR = 0;
+    qint32 MBusParity = 0;
+    qint32 MBusStopBits = 0;
+    qint32 MBusSendTO = 0;
+    qint32 MBusSendRpt = 0;
+    qint32 ModbusAddr = 0;
+    qint32 ModbusBR = 0;
+    qint32 ModbusParity = 0;
+    qint32 ModbusStopBits = 0;
+    qint32 ModbusSendTO = 0;
+    qint32 ModbusSendRpt = 0;
+
+    // ---- Last session (session.save) ----
+    QString CommPortNum;
+    QString CommProtType;
+    QString CommAddrType;
+    qint32 RtcShift = 0;
+    qint32 RtcShiftVal = 0;
+    qint32 RtcTimeZone = 0;
+    QString SrchType;
+    qint32 SrchBegAddr = 0;
+    qint32 SrchEndAddr = 0;
+    QString SrchDigitOrder;
+    qint32 SrchSetAddr = 0;
+    qint32 SrchBegStAddr = 0;
+    qint32 SetBegAddr = 0;
+    qint32 SetEndAddr = 0;
+    qint32 SetPlsWght = 0;
+    QString SetCmd;
+    QString CommonSaveDir;
+
+    QString SettingsPath;
+    QString SessionPath;
+    QString SettingsText;
+    QString SessionText;
+
+    // ---- Settings and session files (HM_Log_Main_Settings.cpp) ----
+    void SetDefaultParam();
+    void SetLastSessionParam();
+    void SaveLastSession();
+
+    // ---- Serial-number texts (HM_Log_Main_SN.cpp) ----
+    static QString SN_Format(quint32 number);
+    static QString SN_VeltarFormat(quint32 number);
+
+    // ---- Handlers ----
+    void Btn_ReadDevTypeClick();
+    void ExTimerTimer();
+    void ExTOTimerTimer();
+    void Timer_ADC_TestTimer();
+    void OnReceiveChars(QObject *Sender);
+
+    // Menu and control handlers (HM_Log_Main_Menu.cpp)
+    void ItemIrDAClick();
+    void ItemSoftCfgClick();
+    void ItemDevSeachClick();
+    void ItemQuitClick();
+    void ItemHMcfgClick();
+    void ItemRTCClick();
+    void ItemSensorClick();
+    void ItemLogClick();
+    void ItemAlarmLogClick();
+    void ItemRFLogClick();
+    void ItemPswChangeClick();
+    void ItemIntTransClick();
+    void ItemIntCfgClick();
+    void ItemRemoteIntClick();
+    void ItemTechReadClick();
+    void ItemIntSearchClick();
+    void ItemSetParamClick();
+    void ItemSetClick();
+    void ItemPovTempClick();
+    void ItemPovFlowClick();
+    void ItemPlsChkClick();
+    void ItemFlowClick();
+    void ItemAdapterClick();
+    void ItemEFuseClick();
+    void ItemHelpClick();
+    void ItemAbout1Click();
+    void Btn_OtherClick();
+    void SpEdit_AddrChange();
+    void SpEdit_PrimAddrChange();
+
+private:
+    void ApplyEditionSwitches();
+};
+
+extern TFrm_HM_Log *Frm_HM_Log;
