@@ -24,6 +24,9 @@ int MessageDlg(const QString &text, MsgDlgType type, unsigned buttons);
 // The plain message box with a caption (ShowMessage / Application->MessageBox style).
 int MessageBox(const QString &text, const QString &caption, MsgDlgType type, unsigned buttons);
 void ShowMessage(const QString &text);
+// The same box with the buttons' texts replaced, in the order Yes, No, OK, Cancel of those
+// shown (an empty text keeps Qt's own); answered by the message hook like any other.
+int ShowMessageBox(const MessageRequest &request, const QStringList &buttonTexts);
 
 struct FileDialogRequest {
     bool save = false;
@@ -38,8 +41,12 @@ struct FileDialogResult {
     QString fileName;
     int filterIndex = 1;
 };
-// Returns no value when the user cancels.
+// Returns no value when the user cancels. A name without an extension gets defaultExt.
 std::optional<FileDialogResult> FileDialog(const FileDialogRequest &request);
+// "Desc|*.a;*.b|Desc2|*.c" -> "Desc (*.a *.b);;Desc2 (*.c)", Qt's form of a filter.
+QString QtFilter(const QString &filter);
+// The file name with defaultExt appended when it has no extension of its own.
+QString WithDefaultExt(const QString &fileName, const QString &defaultExt);
 
 // Test hooks: while set, they answer instead of showing anything. Pass nullptr to clear.
 using MessageHook = std::function<int(const MessageRequest &)>;

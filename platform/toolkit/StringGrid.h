@@ -24,6 +24,8 @@ public:
     void SetDefaultColWidth(int width);
     int Row() const;                 // selected row, -1 for none
     int Col() const;
+private:
+    int fixedRows_ = 1;
 };
 
 } // namespace tk

@@ -40,12 +40,15 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void done(int r) override;
 private:
+    void ApplyPlacement();
     Placement placement_ = Placement::Layout;
     int modalResult_ = 0;
-    bool closing_ = false;
+    bool shown_ = false;   // shown and not yet closed: FormClose is still due
+    bool modal_ = false;   // inside ShowModal
 };
 
 class TMainForm : public QMainWindow {
@@ -65,5 +68,10 @@ protected:
 // The main window, for the placement rule; set by the program entry.
 void SetMainForm(QWidget *mainForm);
 QWidget *MainForm();
+
+// Runs FormCreate of every window constructed so far whose creation handler has not run yet,
+// in the order of construction; an exception in one goes to the error dialog and the rest
+// still run.
+void RunCreateHandlers();
 
 } // namespace tk

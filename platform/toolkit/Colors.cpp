@@ -1,0 +1,72 @@
+#include "Colors.h"
+
+#include <QAbstractScrollArea>
+#include <QLineEdit>
+#include <QPalette>
+#include <QProgressBar>
+#include <QWidget>
+
+namespace tk {
+
+QColor ToQColor(std::uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+std::uint32_t FromQColor(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return std::uint32_t(rgb.red()) | std::uint32_t(rgb.green()) << 8 | std::uint32_t(rgb.blue()) << 16;
+}
+
+namespace {
+
+// The role that holds a widget's background as the program means it: the bar of a progress
+// bar, the field of an edit, the face of anything else.
+QPalette::ColorRole BackgroundRole(const QWidget *widget)
+{
+    if (qobject_cast<const QProgressBar *>(widget))
+        return QPalette::Highlight;
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractScrollArea *>(widget))
+        return QPalette::Base;
+    return QPalette::Window;
+}
+
+void SetRoles(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (const auto role : roles)
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, role, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+void SetFontColor(QWidget *widget, std::uint32_t bgr)
+{
+    SetRoles(widget, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, ToQColor(bgr));
+}
+
+std::uint32_t FontColor(const QWidget *widget)
+{
+    return FromQColor(widget->palette().color(QPalette::Active, QPalette::WindowText));
+}
+
+void SetColor(QWidget *widget, std::uint32_t bgr)
+{
+    const QColor color = ToQColor(bgr);
+    if (qobject_cast<QProgressBar *>(widget)) {
+        SetRoles(widget, {QPalette::Highlight}, color);
+        return;
+    }
+    SetRoles(widget, {QPalette::Window, QPalette::Base, QPalette::Button}, color);
+    widget->setAutoFillBackground(true);
+}
+
+std::uint32_t Color(const QWidget *widget)
+{
+    return FromQColor(widget->palette().color(QPalette::Active, BackgroundRole(widget)));
+}
+
+} // namespace tk

@@ -1,0 +1,131 @@
+#include "StringGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPalette>
+#include <QStyledItemDelegate>
+
+namespace tk {
+
+namespace {
+
+// Paints the fixed rows as the heading: bold, on the button face, whether or not a cell has
+// an item yet.
+class HeadingDelegate : public QStyledItemDelegate {
+public:
+    explicit HeadingDelegate(StringGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() < grid_->FixedRows()) {
+            option->font.setBold(true);
+            option->backgroundBrush = grid_->palette().brush(QPalette::Button);
+            option->palette.setColor(QPalette::Text, grid_->palette().color(QPalette::ButtonText));
+        }
+    }
+
+private:
+    StringGrid *grid_;
+};
+
+constexpr int kDefaultColWidth = 64;
+
+} // namespace
+
+StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setItemDelegate(new HeadingDelegate(this));
+    horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
+}
+
+QString StringGrid::Cells(int col, int row) const
+{
+    const QTableWidgetItem *cell = item(row, col);
+    return cell ? cell->text() : QString();
+}
+
+void StringGrid::SetCells(int col, int row, const QString &text)
+{
+    if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
+        return;   // as the original, a cell outside the grid holds nothing
+    if (QTableWidgetItem *cell = item(row, col)) {
+        cell->setText(text);
+        return;
+    }
+    auto *cell = new QTableWidgetItem(text);
+    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    setItem(row, col, cell);
+}
+
+int StringGrid::RowCount() const
+{
+    return rowCount();
+}
+
+void StringGrid::SetRowCount(int rows)
+{
+    setRowCount(qMax(0, rows));
+}
+
+int StringGrid::ColCount() const
+{
+    return columnCount();
+}
+
+void StringGrid::SetColCount(int cols)
+{
+    setColumnCount(qMax(0, cols));
+}
+
+int StringGrid::FixedRows() const
+{
+    return fixedRows_;
+}
+
+void StringGrid::SetFixedRows(int rows)
+{
+    fixedRows_ = qMax(0, rows);
+    viewport()->update();
+}
+
+int StringGrid::ColWidths(int col) const
+{
+    return columnWidth(col);
+}
+
+void StringGrid::SetColWidths(int col, int width)
+{
+    setColumnWidth(col, width);
+}
+
+int StringGrid::DefaultColWidth() const
+{
+    return horizontalHeader()->defaultSectionSize();
+}
+
+// As the original, a new default width applies to every column.
+void StringGrid::SetDefaultColWidth(int width)
+{
+    horizontalHeader()->setDefaultSectionSize(width);
+    for (int col = 0; col < columnCount(); ++col)
+        setColumnWidth(col, width);
+}
+
+int StringGrid::Row() const
+{
+    return currentRow();
+}
+
+int StringGrid::Col() const
+{
+    return currentColumn();
+}
+
+} // namespace tk

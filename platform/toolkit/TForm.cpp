@@ -1,0 +1,248 @@
+#include "TForm.h"
+
+#include "Bind.h"
+#include "Dialogs.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+#include <vector>
+
+namespace tk {
+
+namespace {
+
+QPointer<QWidget> &mainForm()
+{
+    static QPointer<QWidget> form;
+    return form;
+}
+
+// The window last activated within the program: switching to another program and back is
+// no activation of a window, as with the original toolkit.
+QPointer<QWidget> &lastActive()
+{
+    static QPointer<QWidget> form;
+    return form;
+}
+
+struct CreateEntry {
+    QPointer<QObject> window;
+    std::function<void()> create;
+    bool done = false;
+};
+
+std::vector<CreateEntry> &createEntries()
+{
+    static std::vector<CreateEntry> entries;
+    return entries;
+}
+
+void Register(QObject *window, std::function<void()> create)
+{
+    auto &entries = createEntries();
+    std::erase_if(entries, [](const CreateEntry &e) { return e.window.isNull(); });
+    entries.push_back({window, std::move(create), false});
+}
+
+bool BecameActive(QWidget *window)
+{
+    if (lastActive() == window)
+        return false;
+    lastActive() = window;
+    return true;
+}
+
+void NoDefaultButtons(QWidget *window)
+{
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+} // namespace
+
+void SetMainForm(QWidget *form)
+{
+    mainForm() = form;
+}
+
+QWidget *MainForm()
+{
+    return mainForm();
+}
+
+void RunCreateHandlers()
+{
+    // Indexes, since a creation handler may construct further windows.
+    for (size_t i = 0; i < createEntries().size(); ++i) {
+        CreateEntry &entry = createEntries()[i];
+        if (entry.done || entry.window.isNull())
+            continue;
+        entry.done = true;
+        auto create = entry.create;
+        Guarded(create);
+    }
+}
+
+// ---- TForm
+
+TForm::TForm(QWidget *parent) : QDialog(parent)
+{
+    Register(this, [this] { FormCreate(); });
+}
+
+int TForm::ShowModal()
+{
+    modalResult_ = mrNone;
+    modal_ = true;
+    exec();
+    modal_ = false;
+    return modalResult_;
+}
+
+int TForm::ModalResult() const
+{
+    return modalResult_;
+}
+
+void TForm::SetModalResult(int result)
+{
+    modalResult_ = result;
+    if (result != mrNone && modal_ && isVisible())
+        done(result);
+}
+
+void TForm::Show()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::Close()
+{
+    if (isVisible())
+        close();
+}
+
+void TForm::SetPlacement(Placement placement)
+{
+    placement_ = placement;
+}
+
+void TForm::SetClientSize(int width, int height)
+{
+    resize(width, height);
+}
+
+void TForm::InitControls()
+{
+    NoDefaultButtons(this);
+}
+
+void TForm::ApplyPlacement()
+{
+    QWidget *main = MainForm();
+    if (placement_ == Placement::Layout || !main || main == this)
+        return;
+    const QRect mainFrame = main->frameGeometry();
+    const QRect own = frameGeometry();
+    const int left = mainFrame.left() + (mainFrame.width() - own.width()) / 2;
+    const int top = placement_ == Placement::BelowMain
+                        ? mainFrame.top() + mainFrame.height() - own.height() - 45
+                        : own.top();
+    move(left, top);
+}
+
+bool TForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && BecameActive(this)) {
+        const bool handled = QDialog::event(e);
+        ApplyPlacement();
+        Guarded([this] { FormActivate(); });
+        return handled;
+    }
+    return QDialog::event(e);
+}
+
+void TForm::showEvent(QShowEvent *e)
+{
+    if (!e->spontaneous()) {
+        shown_ = true;
+        // Buttons added after InitControls, and QDialog's own choice of a default on show.
+        NoDefaultButtons(this);
+    }
+    QDialog::showEvent(e);
+}
+
+void TForm::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        e->ignore();   // no default or cancel button
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void TForm::done(int r)
+{
+    // A window closed by its close box or by Close() ends with Cancel, as the original.
+    const int result = r == QDialog::Rejected ? int(mrCancel) : r;
+    modalResult_ = result;
+    if (shown_) {
+        shown_ = false;
+        Guarded([this] { FormClose(); });
+    }
+    QDialog::done(result);
+}
+
+// ---- TMainForm
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    Register(this, [this] { FormCreate(); });
+}
+
+void TMainForm::SetClientSize(int width, int height)
+{
+    // The client area lies below the menu bar.
+    const QWidget *menu = menuWidget();
+    const int menuHeight = menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
+    resize(width, height + menuHeight);
+}
+
+void TMainForm::InitControls()
+{
+    NoDefaultButtons(this);
+}
+
+bool TMainForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && BecameActive(this)) {
+        const bool handled = QMainWindow::event(e);
+        Guarded([this] { FormActivate(); });
+        return handled;
+    }
+    return QMainWindow::event(e);
+}
+
+void TMainForm::closeEvent(QCloseEvent *e)
+{
+    Guarded([this] { FormClose(); });
+    QMainWindow::closeEvent(e);
+    // Closing the main window ends the program, whatever other windows are open.
+    if (e->isAccepted() && MainForm() == this)
+        QCoreApplication::exit(0);
+}
+
+} // namespace tk
