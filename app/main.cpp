@@ -1,12 +1,16 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "Application.h"
+#include "Forms.h"
+#include "HM_Log_Main.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Veltar_Service");
-    QApplication::setApplicationDisplayName("Veltar_Service");
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    tk::InitApplication(app, QStringLiteral("Veltar_Service"));
+    CreateForms();
+    Frm_HM_Log->show();
+    const int result = app.exec();
+    DestroyForms();
+    return result;
 }

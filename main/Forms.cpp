@@ -45,6 +45,15 @@ void CreateForms()
         slot.runCreate();
 }
 
+QList<QWidget *> FormsInOrder()
+{
+    QList<QWidget *> forms;
+    for (const FormSlot &slot : Order())
+        if (QWidget *form = slot.get())
+            forms.append(form);
+    return forms;
+}
+
 void DestroyForms()
 {
     const auto &order = Order();

@@ -1,6 +1,7 @@
 #include "HM_Log_Main.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QScreen>
@@ -99,6 +100,13 @@ void TFrm_HM_Log::FormCreate()
     EditionCode = editionChar.isDigit() ? editionChar.digitValue() : 4;
 
     StatusBar->SetPanelText(2, QStringLiteral("Версия ") + VersionText.left(8));
+    // The panel widths were chosen for the original's small font; the version panel grows
+    // rather than cut its text.
+    QLabel *versionPanel = StatusBar->Panel(2);
+    const int versionWidth = versionPanel->fontMetrics().horizontalAdvance(versionPanel->text())
+                             + 2 * versionPanel->frameWidth() + 2 * versionPanel->margin() + 4;
+    if (versionWidth > versionPanel->width())
+        versionPanel->setFixedWidth(versionWidth);
 
     FwVersion = 0x901;
     ModCode = 0;
