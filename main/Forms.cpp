@@ -2,7 +2,14 @@
 
 #include <vector>
 
+#include "About.h"
+#include "FlowTest.h"
+#include "FlowVerific.h"
 #include "HM_Log_Main.h"
+#include "Password.h"
+#include "PulsesCheck.h"
+#include "TempVerific.h"
+#include "eFuse.h"
 #include "TForm.h"
 
 namespace {
@@ -30,6 +37,13 @@ const std::vector<FormSlot> &Order()
 {
     static const std::vector<FormSlot> order = {
         Slot<TFrm_HM_Log, &Frm_HM_Log>(),
+        Slot<TFrm_Password, &Frm_Password>(),
+        Slot<TFrm_About, &Frm_About>(),
+        Slot<TFrm_eFuse_Blw, &Frm_eFuse_Blw>(),
+        Slot<TFrm_Flow, &Frm_Flow>(),
+        Slot<TFrm_TempVerific, &Frm_TempVerific>(),
+        Slot<TFrm_FlowVerific, &Frm_FlowVerific>(),
+        Slot<TFrm_PlsChk, &Frm_PlsChk>(),
     };
     return order;
 }
@@ -38,6 +52,8 @@ const std::vector<FormSlot> &Order()
 
 void CreateForms()
 {
+    if (Frm_HM_Log)
+        return;   // the windows exist once each
     for (const FormSlot &slot : Order())
         slot.create();
     tk::SetMainForm(Frm_HM_Log);
