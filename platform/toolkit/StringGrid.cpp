@@ -118,6 +118,21 @@ void StringGrid::SetDefaultColWidth(int width)
         setColumnWidth(col, width);
 }
 
+int StringGrid::DefaultRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void StringGrid::SetDefaultRowHeight(int height)
+{
+    // Qt keeps a row at least as high as its header's minimum, which the hidden header sets
+    // from the font; the program's heights are small.
+    verticalHeader()->setMinimumSectionSize(qMin(height, verticalHeader()->minimumSectionSize()));
+    verticalHeader()->setDefaultSectionSize(height);
+    for (int row = 0; row < rowCount(); ++row)
+        setRowHeight(row, height);
+}
+
 int StringGrid::Row() const
 {
     return currentRow();

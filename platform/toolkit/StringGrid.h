@@ -22,6 +22,8 @@ public:
     void SetColWidths(int col, int width);
     int DefaultColWidth() const;
     void SetDefaultColWidth(int width);
+    int DefaultRowHeight() const;
+    void SetDefaultRowHeight(int height);   // applies to every row, as DefaultColWidth to columns
     int Row() const;                 // selected row, -1 for none
     int Col() const;
 private:

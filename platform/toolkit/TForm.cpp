@@ -65,6 +65,24 @@ void NoDefaultButtons(QWidget *window)
     }
 }
 
+// Enter clicks the focused button, as the original toolkit did, though no button is a
+// default button. Returns whether the key was an Enter or Esc, which the window then ignores.
+bool EnterOrEscape(QWidget *window, QKeyEvent *e)
+{
+    const int key = e->key();
+    if (key != Qt::Key_Enter && key != Qt::Key_Return && key != Qt::Key_Escape)
+        return false;
+    e->ignore();
+    if (key == Qt::Key_Escape)
+        return true;
+    if (auto *button = qobject_cast<QPushButton *>(window->focusWidget());
+        button && button->isEnabled() && button->isVisible()) {
+        e->accept();
+        button->click();
+    }
+    return true;
+}
+
 } // namespace
 
 void SetMainForm(QWidget *form)
@@ -183,15 +201,9 @@ void TForm::showEvent(QShowEvent *e)
 
 void TForm::keyPressEvent(QKeyEvent *e)
 {
-    switch (e->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        e->ignore();   // no default or cancel button
-        return;
-    default:
+    // No default or cancel button: QDialog's own handling of these keys is left out.
+    if (!EnterOrEscape(this, e))
         QDialog::keyPressEvent(e);
-    }
 }
 
 void TForm::done(int r)
@@ -234,6 +246,12 @@ bool TMainForm::event(QEvent *e)
         return handled;
     }
     return QMainWindow::event(e);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *e)
+{
+    if (!EnterOrEscape(this, e))
+        QMainWindow::keyPressEvent(e);
 }
 
 void TMainForm::closeEvent(QCloseEvent *e)

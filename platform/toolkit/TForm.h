@@ -1,6 +1,7 @@
 // The program's windows on Qt. A window is a TForm (a QDialog) or, for the main window, a
 // TMainForm; both restore the original toolkit's rules once for every window:
-// - no button is a default button, Enter and Esc do nothing unless the window binds them;
+// - no button is a default button, Enter and Esc do nothing unless the window binds them,
+//   except that Enter clicks the button that has the focus;
 // - FormCreate runs once, after every window object has been constructed (RunCreateHandlers);
 // - FormActivate runs when the window becomes the active window, after the placement rule;
 // - FormClose runs however the window ends (hide, close, a modal result);
@@ -62,6 +63,7 @@ public:
     void InitControls();
 protected:
     bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 };
 

@@ -1,0 +1,52 @@
+#include "Colors.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+TEST(Colors, ProgramOrderIsBlueGreenRed)
+{
+    const struct { std::uint32_t bgr; int r, g, b; } cases[] = {
+        {clRed, 255, 0, 0},     {clGreen, 0, 128, 0},     {clBlue, 0, 0, 255},
+        {clYellow, 255, 255, 0}, {clBtnFace, 240, 240, 240}, {0x00123456, 0x56, 0x34, 0x12},
+        {clBlack, 0, 0, 0},     {clWhite, 255, 255, 255},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bgr);
+        EXPECT_EQ(ToQColor(c.bgr), QColor(c.r, c.g, c.b));
+        EXPECT_EQ(FromQColor(QColor(c.r, c.g, c.b)), c.bgr);
+    }
+    // The top byte carries nothing.
+    EXPECT_EQ(ToQColor(0xFF0000FF), QColor(255, 0, 0));
+}
+
+TEST(Colors, TextAndBackgroundReachTheRolesThatPaintThem)
+{
+    QLabel panel;
+    QLineEdit edit;
+    QProgressBar bar;
+
+    SetColor(&panel, clLime);
+    SetFontColor(&panel, clRed);
+    EXPECT_TRUE(panel.autoFillBackground());
+    EXPECT_EQ(panel.palette().color(QPalette::Window), QColor(0, 255, 0));
+    EXPECT_EQ(panel.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(Color(&panel), clLime);
+    EXPECT_EQ(FontColor(&panel), clRed);
+
+    SetColor(&edit, clYellow);
+    SetFontColor(&edit, clBlue);
+    EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(Color(&edit), clYellow);
+
+    // A progress bar's colour is its bar's.
+    SetColor(&bar, clGreen);
+    EXPECT_EQ(bar.palette().color(QPalette::Highlight), QColor(0, 128, 0));
+    EXPECT_EQ(Color(&bar), clGreen);
+    SetColor(&bar, clRed);
+    EXPECT_EQ(bar.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(255, 0, 0));
+}
