@@ -19,7 +19,6 @@ struct FormSlot {
     void (*create)();
     QWidget *(*get)();
     void (*clear)();
-    void (*runCreate)();
 };
 
 template <class Form, Form **Global>
@@ -29,7 +28,6 @@ FormSlot Slot()
         [] { *Global = new Form(); },
         []() -> QWidget * { return *Global; },
         [] { *Global = nullptr; },
-        [] { (*Global)->FormCreate(); },
     };
 }
 
@@ -57,8 +55,8 @@ void CreateForms()
     for (const FormSlot &slot : Order())
         slot.create();
     tk::SetMainForm(Frm_HM_Log);
-    for (const FormSlot &slot : Order())
-        slot.runCreate();
+    // In the order of construction, which is the order above.
+    tk::RunCreateHandlers();
 }
 
 QList<QWidget *> FormsInOrder()

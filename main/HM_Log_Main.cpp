@@ -82,9 +82,6 @@ TFrm_HM_Log::TFrm_HM_Log(QWidget *parent)
     for (const auto &entry : menuHandlers)
         tk::Bind(entry.item, &QAction::triggered, this, entry.handler);
 
-    adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 TFrm_HM_Log::~TFrm_HM_Log() = default;
@@ -134,6 +131,11 @@ void TFrm_HM_Log::FormCreate()
     default:
         break;
     }
+
+    // Centred on the screen at the size the edition leaves it.
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     SetDefaultParam();
     SetLastSessionParam();
