@@ -10,7 +10,8 @@
 namespace tk {
 
 // Shows the error dialog for the exception now being handled (call from a catch block).
-// "End" quits the application; "Continue" returns.
+// "End" quits the application; "Continue" returns. The message hook (Dialogs.h) sees it as a
+// request of type Error with the buttons mbOK | mbCancel: mrOk continues, anything else ends.
 void HandleException(std::exception_ptr error);
 
 // Runs fn; an exception leaving it goes to the error dialog.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QStyledItemDelegate>
 
@@ -141,6 +142,61 @@ int StringGrid::Row() const
 int StringGrid::Col() const
 {
     return currentColumn();
+}
+
+QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex index = QTableWidget::moveCursor(action, modifiers);
+    if (!index.isValid() || index.row() >= fixedRows_)
+        return index;
+    if (fixedRows_ >= rowCount())
+        return currentIndex();
+    return model()->index(fixedRows_, index.column());
+}
+
+bool StringGrid::OnHeading(const QMouseEvent *e) const
+{
+    const QModelIndex index = indexAt(e->position().toPoint());
+    return index.isValid() && index.row() < fixedRows_;
+}
+
+void StringGrid::mousePressEvent(QMouseEvent *e)
+{
+    headingPress_ = OnHeading(e);
+    if (headingPress_) {
+        e->accept();
+        return;
+    }
+    QTableWidget::mousePressEvent(e);
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent *e)
+{
+    if (headingPress_ || OnHeading(e)) {
+        e->accept();
+        return;
+    }
+    QTableWidget::mouseMoveEvent(e);
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent *e)
+{
+    // A release after a press on a data cell goes to Qt, which ends its drag state there.
+    if (headingPress_) {
+        headingPress_ = false;
+        e->accept();
+        return;
+    }
+    QTableWidget::mouseReleaseEvent(e);
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (OnHeading(e)) {
+        e->accept();
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(e);
 }
 
 } // namespace tk

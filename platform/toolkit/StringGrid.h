@@ -26,8 +26,19 @@ public:
     void SetDefaultRowHeight(int height);   // applies to every row, as DefaultColWidth to columns
     int Row() const;                 // selected row, -1 for none
     int Col() const;
+
+protected:
+    // The heading rows cannot be selected by mouse or keyboard, as the original's fixed rows.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
 private:
+    bool OnHeading(const QMouseEvent *e) const;
     int fixedRows_ = 1;
+    bool headingPress_ = false;
 };
 
 } // namespace tk

@@ -5,7 +5,8 @@
 // - FormCreate runs once, after every window object has been constructed (RunCreateHandlers);
 // - FormActivate runs when the window becomes the active window, after the placement rule;
 // - FormClose runs however the window ends (hide, close, a modal result);
-// - combo boxes start without a selection unless the layout sets one (InitControls).
+// - combo boxes: a layout states its selection (currentIndex -1 for none); boxes filled from
+//   code go through FillCombo / AddComboItem (Controls.h), which select nothing.
 #pragma once
 #include <QDialog>
 #include <QMainWindow>

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tk;
@@ -121,4 +123,41 @@ TEST(StringGrid, FixedRowsArePaintedAsTheHeading)
     EXPECT_EQ(pixel(1, 2), base);
     grid.SetFixedRows(0);
     EXPECT_EQ(pixel(1, 0), base);
+}
+
+TEST(StringGrid, HeadingRowsCannotBeSelected)
+{
+    StringGrid grid;
+    grid.resize(300, 200);
+    grid.SetColCount(3);
+    grid.SetRowCount(5);
+    grid.SetDefaultRowHeight(20);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy clicks(&grid, &QTableWidget::cellClicked);
+
+    auto cellCentre = [&](int col, int row) {
+        return QPoint(grid.columnViewportPosition(col) + grid.columnWidth(col) / 2,
+                      grid.rowViewportPosition(row) + grid.rowHeight(row) / 2);
+    };
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(1, 3));
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), 1);
+    ASSERT_EQ(clicks.count(), 1);
+
+    // A click on the heading changes nothing and is no click on a cell.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(2, 0));
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(clicks.count(), 1);
+
+    // The keyboard stops at the first data row.
+    grid.setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(grid.viewport(), Qt::Key_Up);
+    EXPECT_EQ(grid.Row(), 1);
+    QTest::keyClick(grid.viewport(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.Row(), 1);
+    QTest::keyClick(grid.viewport(), Qt::Key_Down);
+    EXPECT_EQ(grid.Row(), 2);
 }
