@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "About.h"
+#include "eFuse.h"
 #include "FlowTest.h"
 #include "FlowVerific.h"
+#include "Help.h"
 #include "HM_Log_Main.h"
 #include "Password.h"
 #include "PulsesCheck.h"
 #include "TempVerific.h"
-#include "eFuse.h"
 #include "TForm.h"
 
 namespace {
@@ -38,6 +39,7 @@ const std::vector<FormSlot> &Order()
         Slot<TFrm_Password, &Frm_Password>(),
         Slot<TFrm_About, &Frm_About>(),
         Slot<TFrm_eFuse_Blw, &Frm_eFuse_Blw>(),
+        Slot<TFrm_HelpFile, &Frm_HelpFile>(),
         Slot<TFrm_Flow, &Frm_Flow>(),
         Slot<TFrm_TempVerific, &Frm_TempVerific>(),
         Slot<TFrm_FlowVerific, &Frm_FlowVerific>(),
