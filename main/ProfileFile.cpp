@@ -1,0 +1,337 @@
+#include "ProfileFile.h"
+
+#include <QFile>
+#include <initializer_list>
+#include <optional>
+
+#include "ValueFormat.h"
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Blanks and control characters off both ends.
+QByteArray Trim(const QByteArray &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Calls visit(lineStart, lineEnd) for each line of text[from..), lineEnd at its LF or the end;
+// stops when visit returns true and gives that line's start, else -1.
+template <typename Visit>
+qsizetype FindLine(const QByteArray &text, qsizetype from, Visit visit)
+{
+    qsizetype pos = from;
+    while (pos <= text.size()) {
+        const qsizetype lf = text.indexOf('\n', pos);
+        const qsizetype end = lf < 0 ? text.size() : lf;
+        if (visit(pos, end))
+            return pos;
+        if (lf < 0)
+            break;
+        pos = lf + 1;
+    }
+    return -1;
+}
+
+// A section's body: the lines between its header and the next section's header, trimmed. When
+// the next section's header is missing the body is empty, as it always was for these files.
+std::optional<QByteArray> SectionBody(const QByteArray &text, const char *name, const char *next)
+{
+    qsizetype headerEnd = 0;
+    const auto isHeader = [&](const char *header) {
+        return [&text, &headerEnd, header](qsizetype start, qsizetype end) {
+            if (Trim(text.mid(start, end - start)) != header)
+                return false;
+            headerEnd = end;
+            return true;
+        };
+    };
+    if (FindLine(text, 0, isHeader(name)) < 0)
+        return std::nullopt;
+    const qsizetype bodyStart = headerEnd;
+    if (next == nullptr)
+        return Trim(text.mid(bodyStart));
+    const qsizetype nextStart = FindLine(text, bodyStart, isHeader(next));
+    if (nextStart < 0)
+        return QByteArray();
+    return Trim(text.mid(bodyStart, nextStart - bodyStart));
+}
+
+// Offset just after the "=" of the first "key = value" line of the body whose key is key.
+std::optional<qsizetype> ValueStart(const QByteArray &body, const char *key)
+{
+    qsizetype start = -1;
+    FindLine(body, 0, [&](qsizetype lineStart, qsizetype lineEnd) {
+        const qsizetype eq = body.indexOf('=', lineStart);
+        if (eq < 0 || eq >= lineEnd || Trim(body.mid(lineStart, eq - lineStart)) != key)
+            return false;
+        start = eq + 1;
+        return true;
+    });
+    if (start < 0)
+        return std::nullopt;
+    return start;
+}
+
+// The rest of the key's line, trimmed; nothing when the key is missing or its value empty.
+std::optional<QByteArray> LineValue(const QByteArray &body, const char *key)
+{
+    const auto start = ValueStart(body, key);
+    if (!start)
+        return std::nullopt;
+    qsizetype end = body.indexOf('\n', *start);
+    if (end < 0)
+        end = body.size();
+    QByteArray value = Trim(body.mid(*start, end - *start));
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint32> Decimal(const QByteArray &text)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    if (!text.isEmpty() && (text[0] == '-' || text[0] == '+'))
+        i = 1;
+    if (i == text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+        if (value > 0x7FFFFFFFLL)
+            return std::nullopt;
+    }
+    return qint32(negative ? -value : value);
+}
+
+void ReadInt(const QByteArray &body, const char *key, qint32 &field, qint32 min, qint32 max)
+{
+    const auto text = LineValue(body, key);
+    if (!text)
+        return;
+    const auto value = Decimal(*text);
+    if (value && *value >= min && *value <= max)
+        field = *value;
+}
+
+void ReadIntOf(const QByteArray &body, const char *key, qint32 &field, std::initializer_list<qint32> allowed)
+{
+    const auto text = LineValue(body, key);
+    if (!text)
+        return;
+    const auto value = Decimal(*text);
+    if (!value)
+        return;
+    for (qint32 a : allowed)
+        if (a == *value)
+            field = *value;
+}
+
+void ReadText(const QByteArray &body, const char *key, QString &field)
+{
+    if (const auto text = LineValue(body, key))
+        field = QString::fromUtf8(*text);
+}
+
+void ReadCode(const QByteArray &body, const char *key, QString &field, std::initializer_list<const char *> codes)
+{
+    const auto text = LineValue(body, key);
+    if (!text)
+        return;
+    for (const char *code : codes)
+        if (*text == code)
+            field = QString::fromLatin1(code);
+}
+
+// Parity letter (upper case) and stop-bit digit, as "E1".
+void ReadFrame(const QByteArray &body, qint32 &parity, qint32 &stopBits)
+{
+    const auto text = LineValue(body, "Cadr");
+    if (!text || text->size() != 2)
+        return;
+    parity = (*text)[0] == 'E' ? 1 : (*text)[0] == 'O' ? 2 : 0;
+    if ((*text)[1] == '1' || (*text)[1] == '2')
+        stopBits = (*text)[1] - '0';
+}
+
+void ReadLine(const QByteArray &body, qint32 &addr, qint32 &baud, qint32 &parity, qint32 &stopBits,
+              qint32 &sendTO, qint32 &sendRpt)
+{
+    ReadInt(body, "Addr", addr, 1, 250);
+    ReadIntOf(body, "BR", baud, {1200, 2400, 4800, 9600});
+    ReadFrame(body, parity, stopBits);
+    ReadInt(body, "SendTO", sendTO, 200, 10000);
+    ReadInt(body, "SendRpt", sendRpt, 1, 7);
+}
+
+QByteArray Number(qint32 value) { return QByteArray::number(value); }
+
+QByteArray ParityLetter(qint32 parity) { return parity == 1 ? "E" : parity == 2 ? "O" : "N"; }
+
+QByteArray JoinLines(std::initializer_list<QByteArray> lines)
+{
+    QByteArray text;
+    bool first = true;
+    for (const QByteArray &line : lines) {
+        if (!first)
+            text += "\r\n";
+        first = false;
+        text += line;
+    }
+    return text;
+}
+
+} // namespace
+
+void ReadSettingsText(const QByteArray &text, SettingsValues &v)
+{
+    if (const auto body = SectionBody(text, "[Meter]", "[RTC]")) {
+        const auto type = LineValue(*body, "Type");
+        if (type && type->size() <= 2) {
+            bool hex = true;
+            for (char c : *type)
+                hex = hex && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'));
+            const qint32 value = hex ? HexByteToInt(QString::fromLatin1(*type)) : -1;
+            if (value == 0x04 || value == 0x0C)
+                v.MeterType = value;
+        }
+    }
+    if (const auto body = SectionBody(text, "[RTC]", "[M-Bus]")) {
+        ReadInt(*body, "ASW_Flag", v.RtcAswFlag, 0, 1);
+        ReadInt(*body, "LogDate", v.RtcLogDate, 0, 30);
+    }
+    if (const auto body = SectionBody(text, "[M-Bus]", "[Modbus]"))
+        ReadLine(*body, v.MBusAddr, v.MBusBR, v.MBusParity, v.MBusStopBits, v.MBusSendTO, v.MBusSendRpt);
+    if (const auto body = SectionBody(text, "[Modbus]", nullptr))
+        ReadLine(*body, v.ModbusAddr, v.ModbusBR, v.ModbusParity, v.ModbusStopBits, v.ModbusSendTO,
+                 v.ModbusSendRpt);
+}
+
+void ReadSessionText(const QByteArray &text, SessionValues &v)
+{
+    if (const auto body = SectionBody(text, "[CommPort]", "[RTC]")) {
+        ReadText(*body, "PortNum", v.CommPortNum);
+        ReadCode(*body, "ProtType", v.CommProtType, {"pVYR", "mbus", "mdbs"});
+        ReadCode(*body, "AddrType", v.CommAddrType, {"prim", "test", "brdc"});
+    }
+    if (const auto body = SectionBody(text, "[RTC]", "[SrchDev]")) {
+        ReadInt(*body, "Shift", v.RtcShift, 0, 1);
+        ReadInt(*body, "ShiftVal", v.RtcShiftVal, -12, 12);
+        ReadInt(*body, "TimeZone", v.RtcTimeZone, -720, 840);
+    }
+    if (const auto body = SectionBody(text, "[SrchDev]", "[SetDev]")) {
+        ReadCode(*body, "Type", v.SrchType, {"prim", "scnd", "lscd"});
+        ReadInt(*body, "BegSrAddr", v.SrchBegAddr, 0, 250);
+        ReadInt(*body, "EndSrAddr", v.SrchEndAddr, 1, 250);
+        ReadCode(*body, "SrchDir", v.SrchDigitOrder, {"lsd", "msd"});
+        ReadInt(*body, "SetAddr", v.SrchSetAddr, 0, 1);
+        ReadInt(*body, "BegStAddr", v.SrchBegStAddr, 0, 250);
+    }
+    if (const auto body = SectionBody(text, "[SetDev]", "[Common]")) {
+        ReadInt(*body, "BegAddr", v.SetBegAddr, 0, 250);
+        ReadInt(*body, "EndAddr", v.SetEndAddr, 0, 250);
+        ReadInt(*body, "PlsWght", v.SetPlsWght, 0, 2);
+        ReadText(*body, "Cmd", v.SetCmd);
+    }
+    if (const auto body = SectionBody(text, "[Common]", nullptr)) {
+        // The folder is the whole rest of the file, so no character of a path is lost.
+        if (const auto start = ValueStart(*body, "SaveDir")) {
+            const QByteArray dir = Trim(body->mid(*start));
+            if (dir != "cur")
+                v.CommonSaveDir = QString::fromUtf8(dir);
+        }
+    }
+}
+
+QByteArray BuildSettingsText(const SettingsValues &v)
+{
+    const char *hex = "0123456789ABCDEF";
+    const QByteArray type = QByteArray() + hex[(v.MeterType >> 4) & 0xF] + hex[v.MeterType & 0xF];
+    return JoinLines({
+        "[Meter]",
+        "Type = " + type,
+        "",
+        "[RTC]",
+        "ASW_Flag = " + Number(v.RtcAswFlag),
+        "LogDate = " + Number(v.RtcLogDate),
+        "",
+        "[M-Bus]",
+        "Addr = " + Number(v.MBusAddr),
+        "BR = " + Number(v.MBusBR),
+        "Cadr = " + ParityLetter(v.MBusParity) + Number(v.MBusStopBits),
+        "SendTO = " + Number(v.MBusSendTO),
+        "SendRpt = " + Number(v.MBusSendRpt),
+        "",
+        "[Modbus]",
+        "Addr = " + Number(v.ModbusAddr),
+        "BR = " + Number(v.ModbusBR),
+        "Cadr = " + ParityLetter(v.ModbusParity) + Number(v.ModbusStopBits),
+        "SendTO = " + Number(v.ModbusSendTO),
+        "SendRpt = " + Number(v.ModbusSendRpt),
+    });
+}
+
+QByteArray BuildSessionText(const SessionValues &v)
+{
+    return JoinLines({
+        "[CommPort]",
+        "PortNum = " + v.CommPortNum.toUtf8(),
+        "ProtType = " + v.CommProtType.toUtf8(),
+        "AddrType = " + v.CommAddrType.toUtf8(),
+        "",
+        "[RTC]",
+        "Shift = " + Number(v.RtcShift),
+        "ShiftVal = " + Number(v.RtcShiftVal),
+        "TimeZone = " + Number(v.RtcTimeZone),
+        "",
+        "[SrchDev]",
+        "Type = " + v.SrchType.toUtf8(),
+        "BegSrAddr = " + Number(v.SrchBegAddr),
+        "EndSrAddr = " + Number(v.SrchEndAddr),
+        "SrchDir = " + v.SrchDigitOrder.toUtf8(),
+        "SetAddr = " + Number(v.SrchSetAddr),
+        "BegStAddr = " + Number(v.SrchBegStAddr),
+        "",
+        "[SetDev]",
+        "BegAddr = " + Number(v.SetBegAddr),
+        "EndAddr = " + Number(v.SetEndAddr),
+        "PlsWght = " + Number(v.SetPlsWght),
+        "Cmd = " + v.SetCmd.toUtf8(),
+        "",
+        "[Common]",
+        "SaveDir = " + v.CommonSaveDir.toUtf8(),
+    });
+}
+
+bool ReadWholeFile(const QString &path, QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        data.clear();
+        return false;
+    }
+    data = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+qint64 WriteWholeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    const qint64 written = file.write(data);
+    if (written < 0 || !file.flush())
+        return -1;
+    file.close();
+    return file.error() == QFileDevice::NoError ? written : -1;
+}

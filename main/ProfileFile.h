@@ -1,0 +1,65 @@
+// The two files kept between runs in "Profile": settings.cnf (program settings) and session.save
+// (the last session). Both are "[Section]" headers followed by "Key = value" lines, CR LF line
+// ends, an empty line between sections and no line end after the last line. Text values are
+// stored as UTF-8 bytes (paths on Linux are bytes; ASCII reads the same either way).
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// settings.cnf, with the built-in defaults.
+struct SettingsValues {
+    qint32 MeterType = 0x0C;
+    qint32 RtcAswFlag = 0;
+    qint32 RtcLogDate = 1;
+    qint32 MBusAddr = 1;
+    qint32 MBusBR = 2400;
+    qint32 MBusParity = 1;
+    qint32 MBusStopBits = 1;
+    qint32 MBusSendTO = 300;
+    qint32 MBusSendRpt = 1;
+    qint32 ModbusAddr = 1;
+    qint32 ModbusBR = 9600;
+    qint32 ModbusParity = 0;
+    qint32 ModbusStopBits = 2;
+    qint32 ModbusSendTO = 500;
+    qint32 ModbusSendRpt = 1;
+};
+
+// session.save, with the built-in defaults; CommonSaveDir starts as the caller's current folder.
+struct SessionValues {
+    QString CommPortNum;
+    QString CommProtType = QStringLiteral("pVYR");
+    QString CommAddrType = QStringLiteral("prim");
+    qint32 RtcShift = 0;
+    qint32 RtcShiftVal = -3;
+    qint32 RtcTimeZone = 360;
+    QString SrchType = QStringLiteral("prim");
+    qint32 SrchBegAddr = 0;
+    qint32 SrchEndAddr = 250;
+    QString SrchDigitOrder;
+    qint32 SrchSetAddr = 1;
+    qint32 SrchBegStAddr = 1;
+    qint32 SetBegAddr = 0;
+    qint32 SetEndAddr = 250;
+    qint32 SetPlsWght = 0;
+    QString SetCmd;
+    QString CommonSaveDir;
+};
+
+// Store every value found in the text. A value is the rest of its key's line; a missing section
+// or key, an empty value, a value that is not a number or one outside the range of the control
+// it feeds leaves the field as it was.
+void ReadSettingsText(const QByteArray &text, SettingsValues &values);
+// As ReadSettingsText. "SaveDir = cur" keeps values.CommonSaveDir; any other value, the empty one
+// included, replaces it.
+void ReadSessionText(const QByteArray &text, SessionValues &values);
+
+QByteArray BuildSettingsText(const SettingsValues &values);
+QByteArray BuildSessionText(const SessionValues &values);
+
+// The whole file; false when it cannot be opened.
+bool ReadWholeFile(const QString &path, QByteArray &data);
+// Creates or truncates the file (never its folder) and writes all of data; returns the number of
+// bytes written, or -1 when the file cannot be created or the write fails.
+qint64 WriteWholeFile(const QString &path, const QByteArray &data);

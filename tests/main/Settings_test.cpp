@@ -1,0 +1,421 @@
+// settings.cnf and session.save: the texts written, what reads back, and the main window's
+// start-up and close through them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "HM_Log_Main.h"
+#include "ProfileFile.h"
+
+namespace {
+
+const QByteArray kDefaultSettings =
+    "[Meter]\r\nType = 0C\r\n\r\n"
+    "[RTC]\r\nASW_Flag = 0\r\nLogDate = 1\r\n\r\n"
+    "[M-Bus]\r\nAddr = 1\r\nBR = 2400\r\nCadr = E1\r\nSendTO = 300\r\nSendRpt = 1\r\n\r\n"
+    "[Modbus]\r\nAddr = 1\r\nBR = 9600\r\nCadr = N2\r\nSendTO = 500\r\nSendRpt = 1";
+
+const QByteArray kDefaultSession =
+    "[CommPort]\r\nPortNum = \r\nProtType = pVYR\r\nAddrType = prim\r\n\r\n"
+    "[RTC]\r\nShift = 0\r\nShiftVal = -3\r\nTimeZone = 360\r\n\r\n"
+    "[SrchDev]\r\nType = prim\r\nBegSrAddr = 0\r\nEndSrAddr = 250\r\nSrchDir = \r\nSetAddr = 1\r\n"
+    "BegStAddr = 1\r\n\r\n"
+    "[SetDev]\r\nBegAddr = 0\r\nEndAddr = 250\r\nPlsWght = 0\r\nCmd = \r\n\r\n"
+    "[Common]\r\nSaveDir = /home/user";
+
+QByteArray ReplaceFirst(QByteArray text, const QByteArray &from, const QByteArray &to)
+{
+    const qsizetype at = text.indexOf(from);
+    EXPECT_GE(at, 0) << from.constData();
+    if (at >= 0)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+SessionValues DefaultSession()
+{
+    SessionValues v;
+    v.CommonSaveDir = QStringLiteral("/home/user");
+    return v;
+}
+
+#define EXPECT_SETTINGS_EQ(a, b)                                                                   \
+    do {                                                                                           \
+        EXPECT_EQ((a).MeterType, (b).MeterType);                                                   \
+        EXPECT_EQ((a).RtcAswFlag, (b).RtcAswFlag);                                                 \
+        EXPECT_EQ((a).RtcLogDate, (b).RtcLogDate);                                                 \
+        EXPECT_EQ((a).MBusAddr, (b).MBusAddr);                                                     \
+        EXPECT_EQ((a).MBusBR, (b).MBusBR);                                                         \
+        EXPECT_EQ((a).MBusParity, (b).MBusParity);                                                 \
+        EXPECT_EQ((a).MBusStopBits, (b).MBusStopBits);                                             \
+        EXPECT_EQ((a).MBusSendTO, (b).MBusSendTO);                                                 \
+        EXPECT_EQ((a).MBusSendRpt, (b).MBusSendRpt);                                               \
+        EXPECT_EQ((a).ModbusAddr, (b).ModbusAddr);                                                 \
+        EXPECT_EQ((a).ModbusBR, (b).ModbusBR);                                                     \
+        EXPECT_EQ((a).ModbusParity, (b).ModbusParity);                                             \
+        EXPECT_EQ((a).ModbusStopBits, (b).ModbusStopBits);                                         \
+        EXPECT_EQ((a).ModbusSendTO, (b).ModbusSendTO);                                             \
+        EXPECT_EQ((a).ModbusSendRpt, (b).ModbusSendRpt);                                           \
+    } while (0)
+
+#define EXPECT_SESSION_EQ(a, b)                                                                    \
+    do {                                                                                           \
+        EXPECT_EQ((a).CommPortNum, (b).CommPortNum);                                               \
+        EXPECT_EQ((a).CommProtType, (b).CommProtType);                                             \
+        EXPECT_EQ((a).CommAddrType, (b).CommAddrType);                                             \
+        EXPECT_EQ((a).RtcShift, (b).RtcShift);                                                     \
+        EXPECT_EQ((a).RtcShiftVal, (b).RtcShiftVal);                                               \
+        EXPECT_EQ((a).RtcTimeZone, (b).RtcTimeZone);                                               \
+        EXPECT_EQ((a).SrchType, (b).SrchType);                                                     \
+        EXPECT_EQ((a).SrchBegAddr, (b).SrchBegAddr);                                               \
+        EXPECT_EQ((a).SrchEndAddr, (b).SrchEndAddr);                                               \
+        EXPECT_EQ((a).SrchDigitOrder, (b).SrchDigitOrder);                                         \
+        EXPECT_EQ((a).SrchSetAddr, (b).SrchSetAddr);                                               \
+        EXPECT_EQ((a).SrchBegStAddr, (b).SrchBegStAddr);                                           \
+        EXPECT_EQ((a).SetBegAddr, (b).SetBegAddr);                                                 \
+        EXPECT_EQ((a).SetEndAddr, (b).SetEndAddr);                                                 \
+        EXPECT_EQ((a).SetPlsWght, (b).SetPlsWght);                                                 \
+        EXPECT_EQ((a).SetCmd, (b).SetCmd);                                                         \
+        EXPECT_EQ((a).CommonSaveDir, (b).CommonSaveDir);                                           \
+    } while (0)
+
+TEST(ProfileFile, DefaultFilesByteForByte)
+{
+    EXPECT_EQ(BuildSettingsText(SettingsValues{}), kDefaultSettings);
+    EXPECT_EQ(BuildSessionText(DefaultSession()), kDefaultSession);
+
+    SettingsValues settings;
+    settings.MBusAddr = 77;   // overwritten by the file if read
+    ReadSettingsText(kDefaultSettings, settings);
+    EXPECT_SETTINGS_EQ(settings, SettingsValues{});
+
+    SessionValues session;
+    session.CommonSaveDir = QStringLiteral("/start");
+    ReadSessionText(kDefaultSession, session);
+    EXPECT_SESSION_EQ(session, DefaultSession());
+}
+
+TEST(ProfileFile, EveryKeyRoundTrips)
+{
+    SettingsValues s;
+    s.MeterType = 0x04;
+    s.RtcAswFlag = 1;
+    s.RtcLogDate = 30;
+    s.MBusAddr = 250;
+    s.MBusBR = 9600;
+    s.MBusParity = 2;
+    s.MBusStopBits = 2;
+    s.MBusSendTO = 10000;     // five digits
+    s.MBusSendRpt = 7;
+    s.ModbusAddr = 17;
+    s.ModbusBR = 1200;
+    s.ModbusParity = 1;
+    s.ModbusStopBits = 1;
+    s.ModbusSendTO = 200;
+    s.ModbusSendRpt = 3;
+    SettingsValues readSettings;
+    ReadSettingsText(BuildSettingsText(s), readSettings);
+    EXPECT_SETTINGS_EQ(readSettings, s);
+
+    SessionValues v;
+    v.CommPortNum = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    v.CommProtType = QStringLiteral("mdbs");
+    v.CommAddrType = QStringLiteral("brdc");
+    v.RtcShift = 1;
+    v.RtcShiftVal = -12;
+    v.RtcTimeZone = -720;     // four characters
+    v.SrchType = QStringLiteral("lscd");
+    v.SrchBegAddr = 250;
+    v.SrchEndAddr = 1;
+    v.SrchDigitOrder = QStringLiteral("msd");
+    v.SrchSetAddr = 0;
+    v.SrchBegStAddr = 0;
+    v.SetBegAddr = 100;
+    v.SetEndAddr = 0;
+    v.SetPlsWght = 2;
+    v.SetCmd = QStringLiteral("rtc, pls");
+    v.CommonSaveDir = QStringLiteral("/home/user/Отчёты 2024/[Common]") + QString(6000, QLatin1Char('x'));
+    SessionValues readSession;
+    ReadSessionText(BuildSessionText(v), readSession);
+    EXPECT_SESSION_EQ(readSession, v);
+    // Non-ASCII folder names are kept as their UTF-8 bytes.
+    EXPECT_TRUE(BuildSessionText(v).contains(QStringLiteral("Отчёты").toUtf8()));
+}
+
+struct SettingsCase {
+    const char *from;
+    const char *to;
+    qint32 SettingsValues::*field;
+    qint32 expected;
+};
+
+TEST(ProfileFile, SettingsValuesReadWholeAndChecked)
+{
+    const SettingsCase cases[] = {
+        // Values read up to their line end, whatever their length.
+        {"Type = 0C", "Type = 4", &SettingsValues::MeterType, 4},
+        {"Type = 0C", "Type = 04", &SettingsValues::MeterType, 4},
+        {"Type = 0C", "Type = c", &SettingsValues::MeterType, 12},
+        {"SendTO = 300", "SendTO = 10000", &SettingsValues::MBusSendTO, 10000},
+        {"Addr = 1\r\nBR = 9600", "Addr = 5\r\nBR = 9600", &SettingsValues::ModbusAddr, 5},
+        {"Addr = 1", "Addr =   42  ", &SettingsValues::MBusAddr, 42},
+        {"Cadr = E1", "Cadr = O2", &SettingsValues::MBusParity, 2},
+        {"Cadr = E1", "Cadr = O2", &SettingsValues::MBusStopBits, 2},
+        {"Cadr = E1", "Cadr = e1", &SettingsValues::MBusParity, 0},   // upper case only
+        {"Cadr = E1", "Cadr = e1", &SettingsValues::MBusStopBits, 1},
+        {"Cadr = N2", "Cadr = E1", &SettingsValues::ModbusParity, 1},
+        {"Cadr = N2", "Cadr = E1", &SettingsValues::ModbusStopBits, 1},
+        // Out of the controls' ranges, not numbers, or empty: the default stays.
+        {"Type = 0C", "Type = 12", &SettingsValues::MeterType, 12},
+        {"Type = 0C", "Type = 05", &SettingsValues::MeterType, 12},
+        {"Type = 0C", "Type = 004", &SettingsValues::MeterType, 12},
+        {"Type = 0C", "Type = G4", &SettingsValues::MeterType, 12},
+        {"ASW_Flag = 0", "ASW_Flag = 2", &SettingsValues::RtcAswFlag, 0},
+        {"LogDate = 1", "LogDate = 31", &SettingsValues::RtcLogDate, 1},
+        {"LogDate = 1", "LogDate = 0", &SettingsValues::RtcLogDate, 0},
+        {"Addr = 1", "Addr = 0", &SettingsValues::MBusAddr, 1},
+        {"Addr = 1", "Addr = 251", &SettingsValues::MBusAddr, 1},
+        {"Addr = 1", "Addr = 1x", &SettingsValues::MBusAddr, 1},
+        {"Addr = 1", "Addr = 99999999999999999999", &SettingsValues::MBusAddr, 1},
+        {"Addr = 1", "Addr = ", &SettingsValues::MBusAddr, 1},
+        {"BR = 2400", "BR = 19200", &SettingsValues::MBusBR, 2400},
+        {"BR = 2400", "BR = 4800", &SettingsValues::MBusBR, 4800},
+        {"BR = 9600", "BR = 2401", &SettingsValues::ModbusBR, 9600},
+        {"Cadr = E1", "Cadr = E3", &SettingsValues::MBusStopBits, 1},
+        {"Cadr = E1", "Cadr = O", &SettingsValues::MBusParity, 1},    // one character is not used
+        {"Cadr = E1", "Cadr = O22", &SettingsValues::MBusParity, 1},
+        {"SendTO = 300", "SendTO = 199", &SettingsValues::MBusSendTO, 300},
+        {"SendTO = 500", "SendTO = 10001", &SettingsValues::ModbusSendTO, 500},
+        {"SendRpt = 1", "SendRpt = 8", &SettingsValues::MBusSendRpt, 1},
+        {"SendRpt = 1", "SendRpt = 0", &SettingsValues::MBusSendRpt, 1},
+    };
+    for (const auto &c : cases) {
+        SettingsValues values;
+        ReadSettingsText(ReplaceFirst(kDefaultSettings, c.from, c.to), values);
+        EXPECT_EQ(values.*c.field, c.expected) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(ProfileFile, MissingKeysAndSectionsKeepTheDefaults)
+{
+    SettingsValues custom;
+    custom.RtcLogDate = 5;
+    custom.MBusAddr = 9;
+    custom.MBusSendTO = 700;
+    custom.ModbusAddr = 8;
+    custom.ModbusSendTO = 900;
+    const QByteArray text = BuildSettingsText(custom);
+
+    // A missing key is not taken from the next section.
+    SettingsValues noKey;
+    ReadSettingsText(ReplaceFirst(text, "SendTO = 700\r\n", ""), noKey);
+    EXPECT_EQ(noKey.MBusSendTO, 300);
+    EXPECT_EQ(noKey.ModbusSendTO, 900);
+    EXPECT_EQ(noKey.MBusAddr, 9);
+
+    // Without its header a section keeps its defaults, and so does the section before it, whose
+    // body ends at that header.
+    SettingsValues noSection;
+    ReadSettingsText(ReplaceFirst(text, "[M-Bus]", "[X-Bus]"), noSection);
+    EXPECT_EQ(noSection.RtcLogDate, 1);
+    EXPECT_EQ(noSection.MBusAddr, 1);
+    EXPECT_EQ(noSection.ModbusAddr, 8);
+
+    SessionValues session = DefaultSession();
+    session.SrchType = QStringLiteral("scnd");
+    session.SetBegAddr = 4;
+    session.CommonSaveDir = QStringLiteral("/data");
+    SessionValues read;
+    read.CommonSaveDir = QStringLiteral("/start");
+    ReadSessionText(ReplaceFirst(BuildSessionText(session), "[SetDev]", "[SetDevice]"), read);
+    EXPECT_EQ(read.SrchType, QStringLiteral("prim"));
+    EXPECT_EQ(read.SetBegAddr, 0);
+    EXPECT_EQ(read.CommonSaveDir, QStringLiteral("/data"));
+
+    SettingsValues fromNothing;
+    fromNothing.MBusAddr = 3;
+    ReadSettingsText(QByteArray(), fromNothing);
+    EXPECT_EQ(fromNothing.MBusAddr, 3);
+}
+
+struct SessionIntCase {
+    const char *from;
+    const char *to;
+    qint32 SessionValues::*field;
+    qint32 expected;
+};
+
+struct SessionTextCase {
+    const char *from;
+    const char *to;
+    QString SessionValues::*field;
+    const char *expected;
+};
+
+TEST(ProfileFile, SessionValuesReadWholeAndChecked)
+{
+    const SessionIntCase ints[] = {
+        {"TimeZone = 360", "TimeZone = -720", &SessionValues::RtcTimeZone, -720},
+        {"TimeZone = 360", "TimeZone = 840", &SessionValues::RtcTimeZone, 840},
+        {"TimeZone = 360", "TimeZone = -721", &SessionValues::RtcTimeZone, 360},
+        {"TimeZone = 360", "TimeZone = 841", &SessionValues::RtcTimeZone, 360},
+        {"ShiftVal = -3", "ShiftVal = 12", &SessionValues::RtcShiftVal, 12},
+        {"ShiftVal = -3", "ShiftVal = -13", &SessionValues::RtcShiftVal, -3},
+        {"Shift = 0", "Shift = 1", &SessionValues::RtcShift, 1},
+        {"Shift = 0", "Shift = 2", &SessionValues::RtcShift, 0},
+        {"BegSrAddr = 0", "BegSrAddr = 251", &SessionValues::SrchBegAddr, 0},
+        {"EndSrAddr = 250", "EndSrAddr = 0", &SessionValues::SrchEndAddr, 250},
+        {"SetAddr = 1", "SetAddr = 0", &SessionValues::SrchSetAddr, 0},
+        {"SetAddr = 1", "SetAddr = 5", &SessionValues::SrchSetAddr, 1},
+        {"BegStAddr = 1", "BegStAddr = 300", &SessionValues::SrchBegStAddr, 1},
+        {"BegAddr = 0", "BegAddr = 7", &SessionValues::SetBegAddr, 7},
+        {"EndAddr = 250", "EndAddr = -1", &SessionValues::SetEndAddr, 250},
+        {"PlsWght = 0", "PlsWght = 2", &SessionValues::SetPlsWght, 2},
+        {"PlsWght = 0", "PlsWght = 3", &SessionValues::SetPlsWght, 0},
+        {"PlsWght = 0", "PlsWght = one", &SessionValues::SetPlsWght, 0},
+    };
+    for (const auto &c : ints) {
+        SessionValues values = DefaultSession();
+        ReadSessionText(ReplaceFirst(kDefaultSession, c.from, c.to), values);
+        EXPECT_EQ(values.*c.field, c.expected) << c.from << " -> " << c.to;
+    }
+
+    const SessionTextCase texts[] = {
+        // An empty value stays empty instead of taking the next line's first characters.
+        {"PortNum = ", "PortNum = ", &SessionValues::CommPortNum, ""},
+        {"SrchDir = ", "SrchDir = ", &SessionValues::SrchDigitOrder, ""},
+        {"PortNum = ", "PortNum = ttyUSB0", &SessionValues::CommPortNum, "ttyUSB0"},
+        {"ProtType = pVYR", "ProtType = mbus", &SessionValues::CommProtType, "mbus"},
+        {"ProtType = pVYR", "ProtType = xyz", &SessionValues::CommProtType, "pVYR"},
+        {"AddrType = prim", "AddrType = test", &SessionValues::CommAddrType, "test"},
+        {"AddrType = prim", "AddrType = Test", &SessionValues::CommAddrType, "prim"},
+        {"\nType = prim", "\nType = scnd", &SessionValues::SrchType, "scnd"},
+        {"SrchDir = ", "SrchDir = lsd", &SessionValues::SrchDigitOrder, "lsd"},
+        {"SrchDir = ", "SrchDir = up", &SessionValues::SrchDigitOrder, ""},
+        {"Cmd = ", "Cmd = pls", &SessionValues::SetCmd, "pls"},
+        {"Cmd = ", "Cmd = ", &SessionValues::SetCmd, ""},
+        // The folder: "cur" keeps the start-up folder, an empty value empties it.
+        {"SaveDir = /home/user", "SaveDir = cur", &SessionValues::CommonSaveDir, "/start"},
+        {"SaveDir = /home/user", "SaveDir = ", &SessionValues::CommonSaveDir, ""},
+        {"SaveDir = /home/user", "SaveDir = /mnt/a b=c", &SessionValues::CommonSaveDir, "/mnt/a b=c"},
+        {"[Common]", "[Other]", &SessionValues::CommonSaveDir, "/start"},
+    };
+    for (const auto &c : texts) {
+        SessionValues values;
+        values.CommonSaveDir = QStringLiteral("/start");
+        ReadSessionText(ReplaceFirst(kDefaultSession, c.from, c.to), values);
+        EXPECT_EQ(values.*c.field, QString::fromUtf8(c.expected)) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(ProfileFile, WholeFileWrite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.cnf"));
+    const QByteArray big(12000, 'x');
+    EXPECT_EQ(WriteWholeFile(path, big), big.size());
+    EXPECT_EQ(WriteWholeFile(path, "short"), 5);   // truncates what was there
+    QByteArray read;
+    ASSERT_TRUE(ReadWholeFile(path, read));
+    EXPECT_EQ(read, QByteArray("short"));
+
+    // The folder is never created.
+    const QString missing = dir.filePath(QStringLiteral("Profile/settings.cnf"));
+    EXPECT_EQ(WriteWholeFile(missing, "x"), -1);
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("Profile"))).exists());
+    EXPECT_FALSE(ReadWholeFile(missing, read));
+}
+
+// The main window's start-up and close in a fresh current folder.
+class MainWindowProfile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        oldDir_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        cwd_ = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(oldDir_); }
+    QTemporaryDir dir_;
+    QString oldDir_;
+    QString cwd_;
+};
+
+TEST_F(MainWindowProfile, FirstStartWithoutProfileFolder)
+{
+    TFrm_HM_Log window;
+    window.SetDefaultParam();
+    window.SetLastSessionParam();
+
+    EXPECT_EQ(window.SettingsPath, cwd_ + QStringLiteral("/Profile/settings.cnf"));
+    EXPECT_EQ(window.SessionPath, cwd_ + QStringLiteral("/Profile/session.save"));
+    const SettingsValues s;
+    EXPECT_EQ(window.MeterType, s.MeterType);
+    EXPECT_EQ(window.MBusBR, s.MBusBR);
+    EXPECT_EQ(window.MBusParity, s.MBusParity);
+    EXPECT_EQ(window.ModbusStopBits, s.ModbusStopBits);
+    EXPECT_EQ(window.ModbusSendTO, s.ModbusSendTO);
+    EXPECT_EQ(window.RtcLogDate, 1);
+    EXPECT_EQ(window.CommProtType, QStringLiteral("pVYR"));
+    EXPECT_EQ(window.RtcShiftVal, -3);
+    EXPECT_EQ(window.RtcTimeZone, 360);
+    EXPECT_EQ(window.SrchEndAddr, 250);
+    EXPECT_TRUE(window.CommonSaveDir.isEmpty());
+    EXPECT_TRUE(window.CommPortNum.isEmpty());
+    EXPECT_TRUE(window.SrchDigitOrder.isEmpty());
+    EXPECT_TRUE(window.SetCmd.isEmpty());
+    EXPECT_EQ(window.SetPlsWght, 0);
+
+    window.SaveLastSession();
+    EXPECT_FALSE(QDir(cwd_ + QStringLiteral("/Profile")).exists());
+}
+
+TEST_F(MainWindowProfile, ReadsBothFilesAndWritesTheSessionBack)
+{
+    ASSERT_TRUE(QDir(cwd_).mkdir(QStringLiteral("Profile")));
+    SettingsValues settings;
+    settings.MeterType = 4;
+    settings.MBusSendTO = 10000;
+    settings.ModbusBR = 4800;
+    ASSERT_GT(WriteWholeFile(cwd_ + QStringLiteral("/Profile/settings.cnf"), BuildSettingsText(settings)), 0);
+    ASSERT_GT(WriteWholeFile(cwd_ + QStringLiteral("/Profile/session.save"),
+                             ReplaceFirst(ReplaceFirst(kDefaultSession, "PortNum = ", "PortNum = ttyACM12"),
+                                          "SaveDir = /home/user", "SaveDir = cur")),
+              0);
+
+    TFrm_HM_Log window;
+    window.SetDefaultParam();
+    window.SetLastSessionParam();
+    EXPECT_EQ(window.MeterType, 4);
+    EXPECT_EQ(window.MBusSendTO, 10000);
+    EXPECT_EQ(window.ModbusBR, 4800);
+    EXPECT_EQ(window.CommPortNum, QStringLiteral("ttyACM12"));
+    EXPECT_EQ(window.CommonSaveDir, cwd_);
+    EXPECT_EQ(window.SettingsText, QString::fromLatin1(BuildSettingsText(settings)));
+
+    window.RtcTimeZone = -100;
+    window.SetCmd = QStringLiteral("rtc");
+    window.CommonSaveDir = QStringLiteral("/srv/Данные");
+    window.SaveLastSession();
+
+    QByteArray saved;
+    ASSERT_TRUE(ReadWholeFile(window.SessionPath, saved));
+    SessionValues expected = DefaultSession();
+    expected.CommPortNum = QStringLiteral("ttyACM12");
+    expected.RtcTimeZone = -100;
+    expected.SetCmd = QStringLiteral("rtc");
+    expected.CommonSaveDir = QStringLiteral("/srv/Данные");
+    EXPECT_EQ(saved, BuildSessionText(expected));
+
+    TFrm_HM_Log next;
+    next.SetLastSessionParam();
+    EXPECT_EQ(next.RtcTimeZone, -100);
+    EXPECT_EQ(next.SetCmd, QStringLiteral("rtc"));
+    EXPECT_EQ(next.CommonSaveDir, QStringLiteral("/srv/Данные"));
+}
+
+} // namespace
