@@ -139,8 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                     With(kRestrictedDisabled, "ItemPoverka"), kRestrictedControls},
         EditionCase{"9.21.054", 4, "Теплосчетчик \"Велтар\"", {}, {}, {}},
         EditionCase{"9.21.055", 5, kMakerCaption, kRestrictedHidden, kRestrictedDisabled, kRestrictedControls},
-        EditionCase{"9.21.056", 6, kMakerCaption, {"ItemDevSeach", "ItemRemoteInt"}, {}, {}}),
-    [](const testing::TestParamInfo<EditionCase> &info) { return "Edition" + std::to_string(info.param.edition); });
+        EditionCase{"9.21.056", 6, kMakerCaption, {"ItemDevSeach", "ItemRemoteInt"}, {}, {}},
+        // A version text without an edition digit switches nothing.
+        EditionCase{"9.21", 4, "Теплосчетчик \"Велтар\"", {}, {}, {}},
+        EditionCase{"9.21.05x", 4, "Теплосчетчик \"Велтар\"", {}, {}, {}}),
+    [](const testing::TestParamInfo<EditionCase> &info) {
+        return "Version" + std::to_string(info.index) + "Edition" + std::to_string(info.param.edition);
+    });
 
 TEST(Startup, BuildVersionGivesTheBrandUserEditionAndIdleState)
 {
