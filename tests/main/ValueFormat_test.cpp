@@ -11,13 +11,9 @@ namespace {
 
 class ValueFormatTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = tk::DecimalSeparator();
-        tk::SetDecimalSeparator(QLatin1Char(','));
-    }
-    void TearDown() override { tk::SetDecimalSeparator(saved_); }
-    QChar saved_;
+    void SetUp() override { tk::SetDecimalSeparator(QLatin1Char(',')); }
+    // Back to the system's separator.
+    void TearDown() override { tk::SetDecimalSeparator(QChar()); }
 };
 
 struct FixedCase {
