@@ -63,14 +63,15 @@ public:
 // Runs fn once the window is shown modally.
 void WhenModal(Window &w, std::function<void()> fn)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&w, fn, poll] {
-        if (QApplication::activeModalWidget() == &w)
-            fn();
-        else
-            QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    auto *poll = new QTimer(&w);
+    QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, fn] {
+        if (QApplication::activeModalWidget() != &w)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        fn();
+    });
+    poll->start(5);
 }
 
 struct NoMessages {
