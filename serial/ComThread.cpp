@@ -102,7 +102,8 @@ void TComThread::Execute()
     }
     // Also completes a wait still pending on this thread's mask and OVERLAPPED.
     SetCommMask(device_, 0);
-    PurgeComm(device_, PURGE_TXCLEAR | PURGE_RXCLEAR);
+    if (failure == ERROR_SUCCESS)   // after a failure the bytes received before it stay readable
+        PurgeComm(device_, PURGE_TXCLEAR | PURGE_RXCLEAR);
     CloseHandle(overlapped.hEvent);
 }
 
@@ -113,7 +114,7 @@ void TComThread::DispatchEvents()
     const std::int64_t readBefore = port.bytesRead_;
     if (caught.Contains(evRxChar) && port.InputCount() > 0)
         port.NotifyRxChar();
-    if (Stopping() || !port.Connected())
+    if (!port.Connected() || port.Handle() != device_)
         return;   // a handler closed the port
     if (caught.Contains(evRing))
         port.NotifyRing();
@@ -125,7 +126,7 @@ void TComThread::DispatchEvents()
         port.NotifyRLSDChange(port.ModemSignals().Contains(msRLSD));
     if (caught.Contains(evError))
         port.ReportLineErrors();
-    if (Stopping() || !port.Connected())
+    if (Stopping() || !port.Connected() || port.Handle() != device_)
         return;
     // A handler that read, but not everything, hears of the rest again; one that read nothing
     // does not, or it would be called over and over for bytes it leaves alone.

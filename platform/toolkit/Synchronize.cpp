@@ -88,6 +88,12 @@ void CheckSynchronize()
     }
 }
 
+std::size_t PendingHandOvers()
+{
+    std::lock_guard lock(callMutex);
+    return pending.size();
+}
+
 struct SyncThread::State {
     std::size_t stackSize = 0;
     pthread_t thread{};

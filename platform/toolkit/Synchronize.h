@@ -19,6 +19,8 @@ void Synchronize(const std::function<void()> &fn);
 
 // Runs the hand-overs queued so far (the UI thread does this from its event loop).
 void CheckSynchronize();
+// How many hand-overs are waiting to run (for tests and diagnostics).
+std::size_t PendingHandOvers();
 
 // A worker thread with a stack size of its own (std::thread cannot set one).
 class SyncThread {

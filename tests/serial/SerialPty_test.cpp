@@ -1,0 +1,185 @@
+// The serial port component over a real pseudo-terminal pair.
+#include "TestSupport.h"
+#include "vesk_serial.h"
+
+#include "Synchronize.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <filesystem>
+
+using testsupport::PtyPair;
+using testsupport::WaitUntil;
+
+namespace {
+
+std::size_t ThreadCount()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+class SerialPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::TestApp();
+        port = std::make_unique<TveskSerial>();
+        port->SetPort(QString::fromStdString(pty.SlavePath()));
+        port->OnError = [this](QObject *, std::int32_t code, const QString &) { errors.push_back(code); };
+    }
+    void TearDown() override { port.reset(); }
+
+    PtyPair pty;
+    std::unique_ptr<TveskSerial> port;
+    std::vector<std::int32_t> errors;
+};
+
+TEST_F(SerialPty, AllByteValuesBothWays)
+{
+    std::vector<std::uint8_t> all(256);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<std::uint8_t>(i);
+    std::vector<std::uint8_t> received;
+    port->OnRxChar = [&](QObject *) {
+        std::uint8_t buf[256];
+        const int n = port->Read(buf, sizeof buf);
+        received.insert(received.end(), buf, buf + n);
+    };
+    port->Open();
+    ASSERT_TRUE(port->Connected());
+    EXPECT_EQ(port->Write(all.data(), 256), 256);
+    EXPECT_EQ(pty.Read(256), all);
+    pty.Write(all);
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= 256; }));
+    EXPECT_EQ(received, all);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SerialPty, ReadTakesWhatIsAskedAndLeavesTheRest)
+{
+    port->SetEvents({});
+    port->Open();
+    char buf[16] = {};
+    EXPECT_EQ(port->Read(buf, 16), 0) << "nothing received: returns at once";
+    pty.Write("0123456789");
+    ASSERT_TRUE(WaitUntil([&] { return port->InputCount() == 10; }));
+    ASSERT_EQ(port->Read(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "012");
+    EXPECT_EQ(port->InputCount(), 7);
+    ASSERT_EQ(port->Read(buf, 16), 7);
+    EXPECT_EQ(std::string(buf, 7), "3456789");
+}
+
+TEST_F(SerialPty, EventsRunInTheUserInterfaceThread)
+{
+    QThread *handlerThread = nullptr;
+    port->OnRxChar = [&](QObject *sender) {
+        EXPECT_EQ(sender, port.get());
+        handlerThread = QThread::currentThread();
+        char buf[8];
+        port->Read(buf, 8);
+    };
+    port->Open();
+    pty.Write("x");
+    ASSERT_TRUE(WaitUntil([&] { return handlerThread != nullptr; }));
+    EXPECT_EQ(handlerThread, testsupport::TestApp().thread());
+}
+
+TEST_F(SerialPty, NoEventStormWhenTheHandlerReadsNothing)
+{
+    int calls = 0;
+    port->OnRxChar = [&](QObject *) { ++calls; };
+    port->Open();
+    pty.Write("abc");
+    ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
+    EXPECT_FALSE(WaitUntil([&] { return calls > 1; }, 300));
+    pty.Write("d");
+    ASSERT_TRUE(WaitUntil([&] { return calls == 2; }));
+    EXPECT_EQ(port->InputCount(), 4);
+}
+
+TEST_F(SerialPty, AnswerTailBeyondOneReadIsNotStranded)
+{
+    std::string got;
+    port->OnRxChar = [&](QObject *) {
+        char buf[256];
+        got.append(buf, port->Read(buf, sizeof buf));
+    };
+    port->Open();
+    const std::string answer(1000, 'z');
+    pty.Write(answer);
+    ASSERT_TRUE(WaitUntil([&] { return got.size() == answer.size(); }));
+}
+
+TEST_F(SerialPty, CloseWithAQueuedHandOver)
+{
+    int calls = 0;
+    port->OnRxChar = [&](QObject *) { ++calls; };
+    port->Open();
+    pty.Write("q");
+    for (int i = 0; i < 5000 && tk::PendingHandOvers() == 0; ++i)
+        QThread::msleep(1);
+    ASSERT_EQ(tk::PendingHandOvers(), 1u);
+    port->Close();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(port->Connected());
+}
+
+TEST_F(SerialPty, CloseFromInsideTheHandler)
+{
+    port->OnRxChar = [&](QObject *) { port->Close(); };
+    port->Open();
+    pty.Write("q");
+    ASSERT_TRUE(WaitUntil([&] { return !port->Connected(); }));
+    // The device is free again.
+    port->OnRxChar = nullptr;
+    port->Open();
+    EXPECT_TRUE(port->Connected());
+}
+
+TEST_F(SerialPty, FarSideHangingUpEndsTheEventThread)
+{
+    port->Open();
+    const std::size_t withThread = ThreadCount();
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors[0], 1167);
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() < withThread; })) << "the event thread did not end";
+    EXPECT_EQ(errors.size(), 1u);
+    port->Close();
+}
+
+TEST_F(SerialPty, SecondOpenOfTheSamePortFails)
+{
+    port->Open();
+    ASSERT_TRUE(port->Connected());
+    TveskSerial second;
+    std::vector<std::int32_t> secondErrors;
+    second.OnError = [&](QObject *, std::int32_t code, const QString &) { secondErrors.push_back(code); };
+    second.SetPort(port->Port());
+    second.Open();
+    EXPECT_FALSE(second.Connected());
+    ASSERT_EQ(secondErrors.size(), 1u);
+    EXPECT_EQ(secondErrors[0], 5);
+    port->Close();
+    second.Open();
+    EXPECT_TRUE(second.Connected());
+}
+
+TEST_F(SerialPty, ControlLinesOnAPseudoTerminalAreReportedAsFailures)
+{
+    port->Open();
+    ASSERT_TRUE(errors.empty()) << "opening touches no line a pseudo-terminal lacks";
+    port->SetDTR(true);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0], 0);
+    port->SetRTS(false);
+    EXPECT_EQ(errors.size(), 2u);
+}
+
+} // namespace
