@@ -12,6 +12,7 @@
 #include "PulsesCheck.h"
 #include "TempVerific.h"
 #include "TForm.h"
+#include "vesk_serial.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ QList<QWidget *> FormsInOrder()
 
 void DestroyForms()
 {
+    // No port event may reach a window that is gone.
+    TCustomSerialPort::CloseAllPorts();
     const auto &order = Order();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         delete it->get();

@@ -139,6 +139,10 @@ void TFrm_HM_Log::FormCreate()
 
     SetDefaultParam();
     SetLastSessionParam();
+
+    // No port is opened here; the interface settings and the port search open it.
+    SerialPort = new TveskSerial(this);
+    SerialPort->OnRxChar = [this](QObject *Sender) { tk::Guarded([&] { OnReceiveChars(Sender); }); };
 }
 
 void TFrm_HM_Log::ApplyEditionSwitches()

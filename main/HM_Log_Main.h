@@ -9,8 +9,7 @@
 #include "TTimer.h"
 #include "StatusBar.h"
 #include "ui_HM_Log_Main.h"
-
-class TveskSerial;
+#include "vesk_serial.h"
 
 // Program editions (the eighth character of the version text).
 enum : int {

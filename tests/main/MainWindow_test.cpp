@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -222,6 +226,77 @@ TEST(Startup, ActivationPutsTheFocusOnTheReadButton)
     Frm_HM_Log->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Frm_HM_Log));
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == Frm_HM_Log->Btn_ReadDevType; }, 5000));
+}
+
+// The serial component exists from start-up on, closed, and is closed with its handlers unbound
+// before any window goes away.
+TEST(Shutdown, PortIsClosedBeforeAnyWindowIsDestroyed)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+
+    auto startup = std::make_unique<Startup>(TFrm_HM_Log::VersionTextForStart);
+    TveskSerial *port = Frm_HM_Log->SerialPort;
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->parent(), Frm_HM_Log);
+    EXPECT_FALSE(port->Connected());
+    EXPECT_TRUE(static_cast<bool>(port->OnRxChar));
+
+    port->SetPort(QString::fromLocal8Bit(name));
+    port->Open();
+    ASSERT_TRUE(port->Connected());
+
+    struct AtClose {
+        bool closed = false;
+        qsizetype windows = 0;
+        bool connected = true;
+    };
+    auto seen = std::make_shared<AtClose>();
+    port->OnAfterClose = [seen](QObject *Sender) {
+        seen->closed = true;
+        seen->windows = FormsInOrder().size();
+        seen->connected = static_cast<TveskSerial *>(Sender)->Connected();
+    };
+    const qsizetype windows = FormsInOrder().size();
+    startup.reset();
+
+    EXPECT_TRUE(seen->closed);
+    EXPECT_EQ(seen->windows, windows);
+    EXPECT_FALSE(seen->connected);
+    ::close(master);
+    ::close(slave);
+}
+
+// Start-up reads both files before the serial component exists, closing writes the session back.
+TEST(Shutdown, SessionReadAtStartIsWrittenBackOnClose)
+{
+    Startup startup(TFrm_HM_Log::VersionTextForStart, /*withProfileDir=*/true);
+    // The windows of this run have started with the defaults; the next run reads what this one saves.
+    EXPECT_EQ(Frm_HM_Log->CommProtType.toStdString(), "pVYR");
+    EXPECT_EQ(Frm_HM_Log->MBusSendTO, 300);
+    const QString session = QDir(startup.path()).filePath(QStringLiteral("Profile/session.save"));
+    ASSERT_FALSE(QFile::exists(session));
+
+    Frm_HM_Log->CommPortNum = QStringLiteral("ttyS3");
+    Frm_HM_Log->CommProtType = QStringLiteral("mbus");
+    Frm_HM_Log->RtcShiftVal = 5;
+    Frm_HM_Log->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frm_HM_Log));
+    Frm_HM_Log->close();
+
+    QFile file(session);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("[CommPort]\r\nPortNum = ttyS3\r\nProtType = mbus\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\r\nShiftVal = 5\r\n")) << text.toStdString();
+
+    // Another start in the same folder takes the saved values.
+    DestroyForms();
+    CreateForms();
+    EXPECT_EQ(Frm_HM_Log->CommPortNum.toStdString(), "ttyS3");
+    EXPECT_EQ(Frm_HM_Log->CommProtType.toStdString(), "mbus");
+    EXPECT_EQ(Frm_HM_Log->RtcShiftVal, 5);
 }
 
 // No caption of the main window is cut off; the picture is kept for a look by eye.
