@@ -346,6 +346,23 @@ TEST_F(SerialFake, BytesLeftBehindByAHandlerAreAnnouncedAgain)
     EXPECT_GE(calls, 4);
 }
 
+TEST_F(SerialFake, BytesArrivingDuringAHandlerAreAnnouncedNext)
+{
+    std::string got;
+    int calls = 0;
+    port->OnRxChar = [&](QObject *) {
+        ++calls;
+        char buf[256];
+        got.append(buf, port->Read(buf, sizeof buf));
+        if (calls == 1)
+            line->Send(Bytes("more"));
+    };
+    port->Open();
+    line->Send(Bytes("first"));
+    ASSERT_TRUE(WaitUntil([&] { return got == "firstmore"; }));
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(SerialFake, AHandlerThatReadsNothingIsNotCalledOverAndOver)
 {
     int calls = 0;

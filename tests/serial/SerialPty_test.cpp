@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -128,6 +130,25 @@ TEST_F(SerialPty, CloseWithAQueuedHandOver)
     port->Close();
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(port->Connected());
+}
+
+TEST_F(SerialPty, CloseFromATimerInsideAModalLoopWithAHandOverQueued)
+{
+    int calls = 0;
+    port->OnRxChar = [&](QObject *) { ++calls; };
+    port->Open();
+    pty.Write("q");
+    for (int i = 0; i < 5000 && tk::PendingHandOvers() == 0; ++i)
+        QThread::msleep(1);
+    QEventLoop modal;   // as a modal window's loop
+    QTimer::singleShot(0, &modal, [&] {
+        port->Close();
+        modal.quit();
+    });
+    QTimer::singleShot(10000, &modal, [&] { modal.exit(1); });
+    EXPECT_EQ(modal.exec(), 0);
+    EXPECT_FALSE(port->Connected());
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(SerialPty, CloseFromInsideTheHandler)
