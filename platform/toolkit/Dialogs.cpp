@@ -150,6 +150,8 @@ std::optional<FileDialogResult> FileDialog(const FileDialogRequest &request)
     } else {
         QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        // The program asks about an existing file itself, with its own text.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         const QStringList filters = QtFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);

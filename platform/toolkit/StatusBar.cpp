@@ -17,11 +17,18 @@ void StatusBar::SetPanels(const QList<int> &widths)
     for (int i = 0; i < widths.size(); ++i) {
         auto *panel = new QLabel(this);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
-        panel->setFixedWidth(widths[i]);
+        // As in the original, the last panel reaches the right edge of the bar.
+        const bool last = i == widths.size() - 1;
+        if (last)
+            panel->setMinimumWidth(widths[i]);
+        else
+            panel->setFixedWidth(widths[i]);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         panel->setTextFormat(Qt::PlainText);
-        addWidget(panel);
+        // A long text must not widen its panel and push the others.
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        addWidget(panel, last ? 1 : 0);
         panels_.append(panel);
     }
 }

@@ -11,7 +11,9 @@ class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
     explicit StatusBar(QWidget *parent = nullptr);
-    void SetPanels(const QList<int> &widths);   // one panel per width, in pixels
+    // One panel per width, in pixels; the last panel is at least its width and reaches the
+    // right edge of the bar.
+    void SetPanels(const QList<int> &widths);
     int PanelCount() const;
     QString PanelText(int index) const;
     void SetPanelText(int index, const QString &text);
