@@ -1,5 +1,7 @@
 #include "ComThread.h"
 
+#include <QPointer>
+
 using namespace comm;
 
 namespace {
@@ -109,27 +111,44 @@ void TComThread::Execute()
 
 void TComThread::DispatchEvents()
 {
+    // A handler may close the port, reopen it, or even delete it; check after each one.
+    QPointer<TCustomSerialPort> guard(ComPort);
+    auto portGone = [&] { return !guard || !guard->Connected() || guard->Handle() != device_; };
     TCustomSerialPort &port = *ComPort;
     const TComEvents caught = CaughtEvents;
     const std::int64_t readBefore = port.bytesRead_;
-    if (caught.Contains(evRxChar) && port.InputCount() > 0)
+    if (caught.Contains(evRxChar) && port.InputCount() > 0) {
         port.NotifyRxChar();
-    if (!port.Connected() || port.Handle() != device_)
-        return;   // a handler closed the port
-    if (caught.Contains(evRing))
+        if (portGone())
+            return;
+    }
+    if (caught.Contains(evRing)) {
         port.NotifyRing();
-    if (caught.Contains(evCTS))
+        if (portGone())
+            return;
+    }
+    if (caught.Contains(evCTS)) {
         port.NotifyCTSChange(port.ModemSignals().Contains(msCTS));
-    if (caught.Contains(evDSR))
+        if (portGone())
+            return;
+    }
+    if (caught.Contains(evDSR)) {
         port.NotifyDSRChange(port.ModemSignals().Contains(msDSR));
-    if (caught.Contains(evRLSD))
+        if (portGone())
+            return;
+    }
+    if (caught.Contains(evRLSD)) {
         port.NotifyRLSDChange(port.ModemSignals().Contains(msRLSD));
-    if (caught.Contains(evError))
+        if (portGone())
+            return;
+    }
+    if (caught.Contains(evError)) {
         port.ReportLineErrors();
-    if (Stopping() || !port.Connected() || port.Handle() != device_)
-        return;
+        if (portGone())
+            return;
+    }
     // A handler that read, but not everything, hears of the rest again; one that read nothing
     // does not, or it would be called over and over for bytes it leaves alone.
-    if (caught.Contains(evRxChar) && port.bytesRead_ != readBefore && port.InputCount() > 0)
+    if (caught.Contains(evRxChar) && !Stopping() && port.bytesRead_ != readBefore && port.InputCount() > 0)
         reannounce_ = true;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QThread>
 
 #include <filesystem>
@@ -472,6 +473,90 @@ TEST_F(SerialFake, CloseFromInsideItsOwnHandler)
     port->Open();
     line->Send(Bytes("y"));
     ASSERT_TRUE(WaitUntil([&] { return calls == 2; }));
+}
+
+TEST_F(SerialFake, AHandlerMayDeleteItsPort)
+{
+    bool done = false;
+    port->OnRxChar = [&](QObject *) {
+        port.reset();
+        done = true;
+    };
+    port->Open();
+    line->Send(Bytes("x"));
+    ASSERT_TRUE(WaitUntil([&] { return done; }));
+    EXPECT_TRUE(WaitUntil([&] { return !line->IsOpen(); }));
+}
+
+TEST_F(SerialFake, DefaultsReachTheDevice)
+{
+    port->Open();
+    EXPECT_EQ(line->LastState().Flags, fBinary) << "DTR and RTS control disabled, no handshake";
+    EXPECT_EQ(line->LastState().BaudRate, 9600u);
+    EXPECT_EQ(line->LastState().ByteSize, 8);
+    COMMTIMEOUTS t;
+    ASSERT_TRUE(GetCommTimeouts(port->Handle(), &t));
+    EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 0u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 100u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 1000u);
+    port->Timeouts()->SetWriteTotalConstant(250);
+    ASSERT_TRUE(GetCommTimeouts(port->Handle(), &t));
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 250u);
+}
+
+TEST(SerialErrorText, Table)
+{
+    struct Case {
+        std::int32_t code;
+        const char *text;
+    } cases[] = {
+        {0, "OK"},
+        {9991, "Port owned by other process"},
+        {10003, "Tranceive Queue is full"},
+        {10004, "Invalid Async parameter"},
+        {10006, "Load settings failed"},
+        {2, "The system cannot find the file specified."},
+        {5, "Access is denied."},
+        {-7, "Unknown error -7"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TCustomSerialPort::ErrorText(c.code), QString::fromUtf8(c.text)) << c.code;
+    EXPECT_STREQ(ESerialError(10003, "Tranceive Queue is full").what(),
+                 "Communication error 10003: Tranceive Queue is full");
+}
+
+TEST_F(SerialFake, FillPortListFromTheSystemList)
+{
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/serial-ports-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path root = tmpl;
+    fs::create_directories(root / "hw");
+    for (const char *name : {"COM2", "COM10", "COM3"}) {
+        fs::create_directories(root / "tty" / name);
+        fs::create_directory_symlink(root / "hw", root / "tty" / name / "device");
+    }
+    SetPortListRoot((root / "tty").string());
+    TveskSerial fresh;
+    EXPECT_EQ(fresh.Port(), "COM10") << "the first of the sorted list";
+    QStringList items{"stale"};
+    fresh.SetPort("COM3");
+    EXPECT_EQ(fresh.FillPortList(items), 2);
+    EXPECT_EQ(items, (QStringList{"COM10", "COM2", "COM3"}));
+    fresh.SetPort("com3");
+    EXPECT_EQ(fresh.FillPortList(items), -1) << "the index compares letter case";
+    QComboBox box;
+    box.addItem("stale");
+    fresh.SetPort("COM2");
+    EXPECT_EQ(fresh.FillPortList(&box), 1);
+    EXPECT_EQ(box.count(), 3);
+    EXPECT_EQ(box.itemText(0), "COM10");
+    SetPortListRoot((root / "absent").string());
+    EXPECT_EQ(fresh.FillPortList(items), -1);
+    EXPECT_TRUE(items.isEmpty());
+    fs::remove_all(root);
 }
 
 TEST_F(SerialFake, CloseAllPortsClosesAndUnbinds)
