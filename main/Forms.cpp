@@ -10,6 +10,7 @@
 #include "HM_Log_Main.h"
 #include "Password.h"
 #include "PulsesCheck.h"
+#include "SoftConfig.h"
 #include "TempVerific.h"
 #include "TForm.h"
 #include "vesk_serial.h"
@@ -43,6 +44,7 @@ const std::vector<FormSlot> &Order()
         Slot<TFrm_HelpFile, &Frm_HelpFile>(),
         Slot<TFrm_Flow, &Frm_Flow>(),
         Slot<TFrm_TempVerific, &Frm_TempVerific>(),
+        Slot<TFrm_SoftCfg, &Frm_SoftCfg>(),
         Slot<TFrm_FlowVerific, &Frm_FlowVerific>(),
         Slot<TFrm_PlsChk, &Frm_PlsChk>(),
     };
