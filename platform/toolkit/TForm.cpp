@@ -199,6 +199,14 @@ void TForm::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
 }
 
+void TForm::hideEvent(QHideEvent *e)
+{
+    // Shown again later, the window is activated anew.
+    if (!e->spontaneous() && lastActive() == this)
+        lastActive() = nullptr;
+    QDialog::hideEvent(e);
+}
+
 void TForm::keyPressEvent(QKeyEvent *e)
 {
     // No default or cancel button: QDialog's own handling of these keys is left out.

@@ -268,6 +268,22 @@ TEST(TForm, ActivationHandlersRunWhenAnotherWindowBecomesActive)
     EXPECT_EQ(main.closes, 1);
 }
 
+TEST(TForm, ShownAgainTheWindowIsActivatedAgain)
+{
+    Window w;
+    for (int showing = 1; showing <= 2; ++showing) {
+        w.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(WaitFor([&] { return w.activations == showing; }));
+        w.Close();
+    }
+    WhenModal(w, [&] {
+        EXPECT_TRUE(WaitFor([&] { return w.activations == 3; }));
+        w.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(w.ShowModal(), mrOk);
+}
+
 TEST(TForm, CreateHandlersRunOnceInOrderOfConstruction)
 {
     NoMessages messages;
