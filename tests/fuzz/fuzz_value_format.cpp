@@ -121,8 +121,11 @@ constexpr int kKnownOverflowDigits = 303;
 
 bool BeyondDoubleRange(const QString &text)
 {
+    qsizetype start = 0;
+    while (start < text.size() && text[start].unicode() < 33)
+        ++start;
     int significant = 0;
-    for (QChar c : text) {
+    for (QChar c : QStringView(text).mid(start)) {
         if (c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char(' '))
             break;
         if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
