@@ -42,6 +42,11 @@ TComThread::TComThread(TCustomSerialPort *port)
 
 TComThread::~TComThread()
 {
+    // The worker uses this object until it ends: make sure it has, even when the owner did not
+    // wait (a thread released from inside its own hand-over and still unreaped at exit).
+    Stop();
+    if (!InOwnHandOver())
+        WaitFor();
     // Closed here rather than by the worker, so that Stop stays valid whenever it is called.
     CloseHandle(StopEvent);
 }
