@@ -1,0 +1,129 @@
+#include "ExtInterface.h"
+
+#include "Bind.h"
+#include "HM_Log_Main.h"
+#if __has_include("IrDA_Cfg.h")
+#include "IrDA_Cfg.h"
+#define HAVE_IRDA_CFG 1
+#endif
+
+TFrm_ExtInt *Frm_ExtInt = nullptr;
+
+namespace {
+
+const char *const CurValueCaption = " Текущие измеренные значения ";
+const char *const LastHourCaption = " Измеренные значения на последний час ";
+const char *const LastDayCaption = " Измеренные значения на последние сутки ";
+
+} // namespace
+
+TFrm_ExtInt::TFrm_ExtInt(QWidget *parent) : tk::TForm(parent)
+{
+    setupUi(this);
+    // Single border with the system menu only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    InitControls();
+    tk::Bind(Btn_MBusRMV, &QPushButton::clicked, this, &TFrm_ExtInt::Btn_MBusRMVClick);
+    tk::Bind(Btn_CalibrOff, &QPushButton::clicked, this, &TFrm_ExtInt::Btn_CalibrOffClick);
+    tk::Bind(RdBtn_CurValue, &QRadioButton::toggled, this, &TFrm_ExtInt::RdBtn_CurValueChange);
+    tk::Bind(RdBtn_LastHourValue, &QRadioButton::toggled, this, &TFrm_ExtInt::RdBtn_LastHourValueChange);
+    tk::Bind(RdBtn_LastDayValue, &QRadioButton::toggled, this, &TFrm_ExtInt::RdBtn_LastDayValueChange);
+    tk::Bind(SpEdit_PrimAddr, &QSpinBox::valueChanged, this, &TFrm_ExtInt::SpEdit_PrimAddrChange);
+}
+
+void TFrm_ExtInt::FormCreate()
+{
+    MBusCField = 0x5B;
+    Btn_CalibrOff->setVisible(false);
+    Lbl_PrimAddr->setVisible(false);
+    SpEdit_PrimAddr->setVisible(false);
+    // Selecting the current values first: an auto-exclusive button refuses to be unchecked
+    // while it is the checked one.
+    RdBtn_CurValue->setChecked(true);
+    RdBtn_LastHourValue->setChecked(false);
+    RdBtn_LastDayValue->setChecked(false);
+    RdBtn_LastHourValue->setEnabled(false);
+    RdBtn_LastDayValue->setEnabled(false);
+    GrBox_MeasValue->setTitle(CurValueCaption);
+}
+
+void TFrm_ExtInt::Btn_MBusRMVClick()
+{
+    // The request itself is built and sent with the exchange engine; until then the read
+    // only clears what the last one showed.
+    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
+    for (QLabel *panel : {Pnl_Q, Pnl_V, Pnl_M, Pnl_Thot, Pnl_Tcool, Pnl_dT, Pnl_Ver, Pnl_ThotEr,
+                          Pnl_TcoolEr, Pnl_dTEr, Pnl_Magnet, Pnl_Pulses1, Pnl_Pulses2, Pnl_Pulses3,
+                          Pnl_Pulses4, Pnl_Time})
+        panel->clear();
+#ifdef HAVE_IRDA_CFG
+    if (Frm_IrDA_Cfg->ProtocolIndex == 1) {
+        for (QLabel *panel : {Pnl_Serial, Pnl_Man, Pnl_Type, Pnl_Version})
+            panel->clear();
+    }
+#endif
+}
+
+void TFrm_ExtInt::Btn_CalibrOffClick()
+{
+    // The telegram goes out with the exchange engine; the magnet, pulse and time panels keep
+    // their texts.
+    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
+    for (QLabel *panel : {Pnl_Q, Pnl_V, Pnl_M, Pnl_Thot, Pnl_Tcool, Pnl_dT, Pnl_Serial, Pnl_Man,
+                          Pnl_Type, Pnl_Version, Pnl_Ver, Pnl_ThotEr, Pnl_TcoolEr, Pnl_dTEr})
+        panel->clear();
+}
+
+void TFrm_ExtInt::RdBtn_CurValueChange()
+{
+    if (RdBtn_CurValue->isChecked())
+        GrBox_MeasValue->setTitle(CurValueCaption);
+}
+
+void TFrm_ExtInt::RdBtn_LastHourValueChange()
+{
+    if (RdBtn_LastHourValue->isChecked())
+        GrBox_MeasValue->setTitle(LastHourCaption);
+}
+
+void TFrm_ExtInt::RdBtn_LastDayValueChange()
+{
+    if (RdBtn_LastDayValue->isChecked())
+        GrBox_MeasValue->setTitle(LastDayCaption);
+}
+
+void TFrm_ExtInt::SpEdit_PrimAddrChange()
+{
+    // The other two spin edits copy back; an equal value raises no further change.
+    const int addr = SpEdit_PrimAddr->value();
+    Frm_HM_Log->SpEdit_PrimAddr->setValue(addr);
+#ifdef HAVE_IRDA_CFG
+    Frm_IrDA_Cfg->SpEdit_PrimAddr->setValue(addr);
+#endif
+    Frm_HM_Log->MeterAddr = addr;
+}
+
+void TFrm_ExtInt::DisplayErr(qint32 Code)
+{
+    // Truncating division, so a negative word gives non-positive parts and the "none" texts.
+    const qint32 magnet = Code / 65536;
+    qint32 rest = Code % 65536;
+    const qint32 flow = rest / 4096;
+    rest %= 4096;
+    const qint32 thot = rest / 256;
+    rest %= 256;
+    const qint32 tcool = rest / 16;
+    const qint32 dt = rest % 16;
+
+    auto pick = [](qint32 part, std::initializer_list<const char *> texts, const char *other) {
+        if (part >= 1 && part <= qint32(texts.size()))
+            return QString::fromUtf8(texts.begin()[part - 1]);
+        return QString::fromUtf8(other);
+    };
+    Pnl_Magnet->setText(pick(magnet, {"Есть", "Было", "Есть"}, "Нет"));
+    Pnl_Ver->setText(pick(flow, {"Min", "Max", "Rev", "Stop", "U Op"}, "No"));
+    Pnl_ThotEr->setText(pick(thot, {"Min", "Max", "U Op", "U Op", "U Sh"}, "No"));
+    Pnl_TcoolEr->setText(pick(tcool, {"Min", "Max", "U Op", "U Op", "U Sh"}, "No"));
+    Pnl_dTEr->setText(pick(dt, {"< 0", "< 3", "> 145", "T Er", "< -5", "< 0,5"}, "No"));
+}
