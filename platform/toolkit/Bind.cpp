@@ -34,7 +34,8 @@ void HandleException(std::exception_ptr error)
     request.buttons = mbOK | mbCancel;   // OK continues, Cancel ends the program
     int answer = mrCancel;
     try {
-        answer = ShowMessageBox(request, {QStringLiteral("Продолжить"), QStringLiteral("Завершить")});
+        // Esc or the close box continues: only the explicit choice ends the program.
+        answer = ShowMessageBox(request, {QStringLiteral("Продолжить"), QStringLiteral("Завершить")}, mrOk);
     } catch (...) {
         // The dialog itself failed: nothing sensible is left but to end.
     }

@@ -49,7 +49,7 @@ QString CaptionOf(MsgDlgType type)
 
 } // namespace
 
-int ShowMessageBox(const MessageRequest &request, const QStringList &buttonTexts)
+int ShowMessageBox(const MessageRequest &request, const QStringList &buttonTexts, int escapeResult)
 {
     if (messageHook())
         return messageHook()(request);
@@ -74,6 +74,8 @@ int ShowMessageBox(const MessageRequest &request, const QStringList &buttonTexts
             button->setText(buttonTexts[index]);
         if (!first)
             first = button;
+        if (m.result == escapeResult)
+            box.setEscapeButton(button);
         ++index;
     }
     if (!first)
@@ -85,6 +87,8 @@ int ShowMessageBox(const MessageRequest &request, const QStringList &buttonTexts
         if (clicked && clicked == box.button(m.button))
             return m.result;
     // Closed by Esc or the close box: Cancel if offered, otherwise No, otherwise the only answer.
+    if (escapeResult != mrNone)
+        return escapeResult;
     if (request.buttons & mbCancel)
         return mrCancel;
     if (request.buttons & mbNo)

@@ -26,7 +26,9 @@ int MessageBox(const QString &text, const QString &caption, MsgDlgType type, uns
 void ShowMessage(const QString &text);
 // The same box with the buttons' texts replaced, in the order Yes, No, OK, Cancel of those
 // shown (an empty text keeps Qt's own); answered by the message hook like any other.
-int ShowMessageBox(const MessageRequest &request, const QStringList &buttonTexts);
+// escapeResult, when given, is what Esc or the close box answers (else Cancel, No, OK).
+int ShowMessageBox(const MessageRequest &request, const QStringList &buttonTexts,
+                   int escapeResult = mrNone);
 
 struct FileDialogRequest {
     bool save = false;

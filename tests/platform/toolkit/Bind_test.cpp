@@ -2,9 +2,13 @@
 #include "Convert.h"
 #include "Dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <functional>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -120,4 +124,61 @@ TEST(Bind, EndingFromTheErrorDialogLeavesTheEventLoop)
     // start and leave it so that the tests after this one can run.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST(Bind, RealErrorDialogOffersContinueAndEnd)
+{
+    QStringList buttons;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        text = box->text();
+        icon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == QString::fromUtf8("Продолжить"))
+                b->click();
+    };
+    QTimer::singleShot(0, answer);
+    QPushButton button;
+    Receiver r;
+    Bind(&button, &QPushButton::clicked, &r, &Receiver::Convert);
+    button.click();
+
+    EXPECT_EQ(text, "'abc' is not a valid integer value");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QString::fromUtf8("Завершить"), QString::fromUtf8("Продолжить")}));
+    // Continued: the program goes on and the next click is handled.
+    r.text = "5";
+    button.click();
+    EXPECT_EQ(r.lastValue, 5);
+}
+
+TEST(Bind, EscOnTheErrorDialogContinues)
+{
+    bool shown = false;
+    std::function<void()> answer = [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        shown = true;
+        QTest::keyClick(box, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, answer);
+    Guarded([] { throw std::runtime_error("x"); });
+    EXPECT_TRUE(shown);
+
+    // No exit is pending: a loop runs until its own end.
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, [&] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7);
 }
