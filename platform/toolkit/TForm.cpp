@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <functional>
 #include <vector>
 
@@ -266,8 +267,10 @@ void TMainForm::closeEvent(QCloseEvent *e)
 {
     Guarded([this] { FormClose(); });
     QMainWindow::closeEvent(e);
-    // Closing the main window ends the program, whatever other windows are open.
-    if (e->isAccepted() && MainForm() == this)
+    // Closing the main window ends the program, whatever other windows are open. Outside any
+    // event loop (nothing runs yet) there is nothing to leave, and Qt would refuse every later
+    // loop after an exit.
+    if (e->isAccepted() && MainForm() == this && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -335,4 +336,25 @@ TEST(Controls, ComboBoxesFilledFromCodeHaveNoSelection)
     AddComboItem(&editable, "ttyUSB0");
     EXPECT_EQ(editable.currentIndex(), -1);
     EXPECT_EQ(editable.currentText(), "/dev/pts/3");
+}
+
+TEST(TMainForm, ClosingTheMainWindowEndsTheProgramWhateverIsOpen)
+{
+    MainWindow main;
+    SetMainForm(&main);
+    main.show();
+    Window other;
+    other.Show();
+
+    QEventLoop loop;
+    QTimer::singleShot(0, &main, [&] { main.close(); });
+    QTimer::singleShot(20000, &loop, [&] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_EQ(main.closes, 1);
+    SetMainForm(nullptr);
+    other.Close();
+
+    // Qt runs no further loop after an exit until the application's loop starts again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
