@@ -2,7 +2,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace tk;
@@ -49,4 +53,29 @@ TEST(Colors, TextAndBackgroundReachTheRolesThatPaintThem)
     EXPECT_EQ(Color(&bar), clGreen);
     SetColor(&bar, clRed);
     EXPECT_EQ(bar.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(255, 0, 0));
+}
+
+TEST(Colors, ProgressBarPaintsItsBarInTheGivenColour)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_NE(fusion, nullptr);
+    const struct { std::uint32_t bgr; int channel; } cases[] = {
+        {clGreen, 1}, {clRed, 0}, {clBlue, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bgr);
+        QProgressBar bar;
+        bar.setStyle(fusion.get());
+        bar.setTextVisible(false);
+        bar.resize(200, 24);
+        bar.setRange(0, 100);
+        bar.setValue(100);
+        SetColor(&bar, c.bgr);
+        const QImage image = bar.grab().toImage();
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        const int channels[] = {centre.red(), centre.green(), centre.blue()};
+        for (int i = 0; i < 3; ++i)
+            if (i != c.channel)
+                EXPECT_GT(channels[c.channel], channels[i] + 60) << centre.name().toStdString();
+    }
 }
