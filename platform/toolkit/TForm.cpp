@@ -45,9 +45,7 @@ std::vector<CreateEntry> &createEntries()
 
 void Register(QObject *window, std::function<void()> create)
 {
-    auto &entries = createEntries();
-    std::erase_if(entries, [](const CreateEntry &e) { return e.window.isNull(); });
-    entries.push_back({window, std::move(create), false});
+    createEntries().push_back({window, std::move(create), false});
 }
 
 bool BecameActive(QWidget *window)
@@ -98,6 +96,7 @@ QWidget *MainForm()
 
 void RunCreateHandlers()
 {
+    std::erase_if(createEntries(), [](const CreateEntry &e) { return e.window.isNull(); });
     // Indexes, since a creation handler may construct further windows.
     for (size_t i = 0; i < createEntries().size(); ++i) {
         CreateEntry &entry = createEntries()[i];
