@@ -76,8 +76,8 @@ bool Near(double a, double b)
     return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)) + 1e-300;
 }
 
-// Sign, up to 15 integer digits, "." or "," and up to 15 fraction digits: exactly representable
-// enough for strtod to serve as the reference.
+// Sign, up to 15 integer digits, "." or "," and up to 15 fraction digits: few enough digits for
+// strtod's correctly rounded value to serve as the reference. Gives the text strtod reads.
 bool SimpleNumber(const QString &text, std::string &forStrtod)
 {
     std::string out;
@@ -138,18 +138,26 @@ bool BeyondDoubleRange(const QString &text)
 
 void CheckSI(const QString &text)
 {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() < 33)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() < 33)
+        --end;
+    std::string plain;
+    const bool simple = SimpleNumber(text.mid(begin, end - begin), plain);
+
     double value = 0.0;
     try {
         value = SIStrToFloat(text);
     } catch (const tk::EConvertError &) {
+        FUZZ_CHECK(!simple, "SIStrToFloat raises on the plain number " + Escaped(text.toUtf8()));
         return;
     }
     if (BeyondDoubleRange(text))
         return;
     FUZZ_CHECK(std::isfinite(value), "SIStrToFloat of " + Escaped(text.toUtf8()) + " is not finite");
-
-    std::string plain;
-    if (SimpleNumber(text, plain)) {
+    if (simple) {
         const double expected = std::strtod(plain.c_str(), nullptr);
         FUZZ_CHECK(Near(value, expected), "SIStrToFloat of " + Escaped(text.toUtf8()) +
                                               QStringLiteral(" gives %1, not %2").arg(value, 0, 'g', 17).arg(expected, 0, 'g', 17));
