@@ -4,7 +4,7 @@
 //   except that Enter clicks the button that has the focus;
 // - FormCreate runs once, after every window object has been constructed (RunCreateHandlers);
 // - FormActivate runs when the window becomes the active window, after the placement rule;
-// - FormClose runs however the window ends (hide, close, a modal result);
+// - FormClose runs once however a shown window ends (Close, the close box, a modal result);
 // - combo boxes: a layout states its selection (currentIndex -1 for none); boxes filled from
 //   code go through FillCombo / AddComboItem (Controls.h), which select nothing.
 #pragma once
