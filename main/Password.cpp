@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include <QLayout>
+
 #include "Bind.h"
 #include "Dialogs.h"
 
@@ -49,6 +51,7 @@ TFrm_Password::TFrm_Password(QWidget *parent) : tk::TForm(parent)
 {
     setupUi(this);
     InitControls();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetupPasswordEdit(Edit_Psw, MaxDigits);

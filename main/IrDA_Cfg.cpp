@@ -1,0 +1,548 @@
+#include "IrDA_Cfg.h"
+
+#include <QMenu>
+#include <algorithm>
+#include <initializer_list>
+
+#include "Bind.h"
+#include "Colors.h"
+#include "ExtInterface.h"
+#include "HM_Log_Main.h"
+#include "IrDA_Veltar.h"
+#include "Other.h"
+#include "vesk_serial.h"
+
+// GAP until the clock and bus-configuration windows land: their switches are compiled in
+// as soon as their headers exist.
+#if __has_include("RTC.h") && __has_include("BroadcastSet.h")
+#include "BroadcastSet.h"
+#include "RTC.h"
+#define IRDA_CFG_HAS_CLOCK_AND_BUS_WINDOWS 1
+#endif
+
+TFrm_IrDA_Cfg *Frm_IrDA_Cfg = nullptr;
+
+namespace {
+
+// Item indexes of the line combo boxes.
+constexpr int Baud2400 = 1, Baud9600 = 3, Baud19200 = 4;
+constexpr int DataBits8 = 1;
+constexpr int ParityNone = 0, ParityEven = 1;
+constexpr int StopBits1 = 0;
+
+const QString NoPortText = QStringLiteral("COM ???");
+
+void SetMenuEnabled(QMenu *menu, bool enabled)
+{
+    menu->setEnabled(enabled);
+    menu->menuAction()->setEnabled(enabled);
+}
+
+void SetGroupState(QWidget *group, bool enabled)
+{
+    group->setEnabled(enabled);
+    tk::SetFontColor(group, enabled ? tk::clBlack : tk::clGray);
+}
+
+// Baud-rate item of a bus's saved rate; a rate the list does not offer keeps fallbackIndex.
+int BaudIndexOf(int rate, int fallbackIndex)
+{
+    switch (rate) {
+    case 1200: return 0;
+    case 2400: return 1;
+    case 4800: return 2;
+    case 9600: return 3;
+    default: return fallbackIndex;
+    }
+}
+
+// The clock window's synchronise button, and its day, report-day, summer-time and UTC
+// controls, which only the proprietary protocol carries.
+void ShowClockControls([[maybe_unused]] bool extras)
+{
+#ifdef IRDA_CFG_HAS_CLOCK_AND_BUS_WINDOWS
+    Frm_RTC->Btn_RCSyncWrite->setVisible(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             Frm_RTC->CmBox_Day, Frm_RTC->CmBox_ReportData, Frm_RTC->Lbl_ReportData, Frm_RTC->ChBox_AutoSW,
+             Frm_RTC->Lbl_UTC, Frm_RTC->Lbl_UTC1, Frm_RTC->SpEdit_UTC})
+        w->setVisible(extras);
+#endif
+}
+
+// The bus-configuration window's modes: M-Bus has neither the list nor the broadcast mode.
+void SetBusConfigModes([[maybe_unused]] bool listAndBroadcast)
+{
+#ifdef IRDA_CFG_HAS_CLOCK_AND_BUS_WINDOWS
+    TFrm_BroadSet *bus = Frm_BroadSet;
+    bus->RdBtn_PrimAddr->setChecked(true);
+    bus->RdBtn_ListSecAddr->setEnabled(listAndBroadcast);
+    bus->RdBtn_BroadAddr->setEnabled(listAndBroadcast);
+    bus->Btn_ListRead->setEnabled(false);
+#endif
+}
+
+} // namespace
+
+TFrm_IrDA_Cfg::TFrm_IrDA_Cfg(QWidget *parent) : tk::TForm(parent)
+{
+    setupUi(this);
+    InitControls();
+
+    tk::Bind(CmBox_Port, &QComboBox::activated, this, &TFrm_IrDA_Cfg::CmBox_PortChange);
+    // A device path typed into the box counts as a choice once the user confirms it.
+    tk::Bind(CmBox_Port->lineEdit(), &QLineEdit::editingFinished, this, &TFrm_IrDA_Cfg::CmBox_PortTyped);
+    tk::Bind(CmBox_BaudRate, &QComboBox::activated, this, &TFrm_IrDA_Cfg::CmBox_BaudRateChange);
+    tk::Bind(CmBox_DataBits, &QComboBox::activated, this, &TFrm_IrDA_Cfg::CmBox_DataBitsChange);
+    tk::Bind(CmBox_Parity, &QComboBox::activated, this, &TFrm_IrDA_Cfg::CmBox_ParityChange);
+    tk::Bind(CmBox_StopBits, &QComboBox::activated, this, &TFrm_IrDA_Cfg::CmBox_StopBitsChange);
+    tk::Bind(Btn_PortRefresh, &QPushButton::clicked, this, &TFrm_IrDA_Cfg::Btn_PortRefreshClick);
+    tk::Bind(Btn_PortClose, &QPushButton::clicked, this, &TFrm_IrDA_Cfg::Btn_PortCloseClick);
+    tk::Bind(Btn_Ok, &QPushButton::clicked, this, &TFrm_IrDA_Cfg::Btn_OkClick);
+    tk::Bind(ChBox_IrDA, &QCheckBox::toggled, this, &TFrm_IrDA_Cfg::ChBox_IrDAChange);
+
+    // Toggled runs for the button that is cleared too; each handler acts only for its own tick.
+    tk::Bind(RdBtn_pVYR, &QRadioButton::toggled, this, &TFrm_IrDA_Cfg::RdBtn_pVYRClick);
+    tk::Bind(RdBtn_MBus, &QRadioButton::toggled, this, &TFrm_IrDA_Cfg::RdBtn_MBusClick);
+    tk::Bind(RdBtn_ModBus, &QRadioButton::toggled, this, &TFrm_IrDA_Cfg::RdBtn_ModBusClick);
+    tk::Bind(RdBtn_PrimaryAddr, &QRadioButton::toggled, this, &TFrm_IrDA_Cfg::RdBtn_PrimaryAddrClick);
+    tk::Bind(RdBtn_TestAddr, &QRadioButton::toggled, this, &TFrm_IrDA_Cfg::RdBtn_TestAddrClick);
+    tk::Bind(RdBtn_BroadcastAddr, &QRadioButton::toggled, this, &TFrm_IrDA_Cfg::RdBtn_BroadcastAddrClick);
+    tk::Bind(SpEdit_PrimAddr, &QSpinBox::valueChanged, this, &TFrm_IrDA_Cfg::SpEdit_PrimAddrChange);
+    tk::Bind(SpEdit_Addr, &QSpinBox::valueChanged, this, &TFrm_IrDA_Cfg::SpEdit_AddrChange);
+
+    tk::Bind(Btn_Read, &QPushButton::clicked, this, &TFrm_IrDA_Cfg::Btn_ReadClick);
+    tk::Bind(Btn_BR_Read, &QPushButton::clicked, this, &TFrm_IrDA_Cfg::Btn_BR_ReadClick);
+    tk::Bind(Btn_Set, &QPushButton::clicked, this, &TFrm_IrDA_Cfg::Btn_SetClick);
+    tk::Bind(Btn_AddrRead, &QPushButton::clicked, this, &TFrm_IrDA_Cfg::Btn_AddrReadClick);
+    tk::Bind(Btn_AddrSet, &QPushButton::clicked, this, &TFrm_IrDA_Cfg::Btn_AddrSetClick);
+}
+
+quint8 TFrm_IrDA_Cfg::AddressByte() const
+{
+    return ChBox_IrDA->isChecked() ? quint8(SpEdit_Addr->value()) : quint8(0);
+}
+
+void TFrm_IrDA_Cfg::FormCreate()
+{
+    TveskSerial *port = Frm_HM_Log->SerialPort;
+    CmBox_Port->clear();
+    QStringList names;
+    const int current = port->FillPortList(names);
+    CmBox_Port->addItems(names);
+    CmBox_Port->setCurrentIndex(current);
+    Frm_HM_Log->StatusBar->SetPanelText(1, port->Port());
+
+    GrBox_IrDA->setVisible(true);
+    ChBox_IrDA->setChecked(false);
+    PortClosedByUser = 0;
+    Btn_PortClose->setText(QStringLiteral("Закрыть порт"));
+    Lbl_ComPort->clear();
+    if (Frm_HM_Log->EditionCode > 0) {
+        GrBox_IrDA->setVisible(false);
+        // Never below what the remaining groups need, so that no caption is cut.
+        const QSize least = minimumSizeHint();
+        SetClientSize(std::max(350, least.width()), std::max(410, least.height()));
+    }
+
+    const int saved = CmBox_Port->findText(Frm_HM_Log->CommPortNum, Qt::MatchExactly);
+    if (!Frm_HM_Log->CommPortNum.isEmpty() && saved >= 0)
+        CmBox_Port->setCurrentIndex(saved);
+
+    // Ticking runs the click handlers, so a saved bus protocol takes effect here, without
+    // opening the port.
+    const QString &protocol = Frm_HM_Log->CommProtType;
+    if (protocol == QLatin1String("pVYR"))
+        RdBtn_pVYR->setChecked(true);
+    else if (protocol == QLatin1String("mbus"))
+        RdBtn_MBus->setChecked(true);
+    else if (protocol == QLatin1String("mdbs"))
+        RdBtn_ModBus->setChecked(true);
+
+    const QString &mode = Frm_HM_Log->CommAddrType;
+    if (mode == QLatin1String("prim"))
+        RdBtn_PrimaryAddr->setChecked(true);
+    else if (mode == QLatin1String("test"))
+        RdBtn_TestAddr->setChecked(true);
+    else if (mode == QLatin1String("brdc"))
+        RdBtn_BroadcastAddr->setChecked(true);
+}
+
+void TFrm_IrDA_Cfg::FormActivate()
+{
+    Lbl_ComPort->clear();
+    tk::SetFontColor(Frm_HM_Log->Lbl_WP, tk::clGray);
+}
+
+void TFrm_IrDA_Cfg::FormClose()
+{
+    if (PortClosedByUser != 1)
+        ApplyLine();
+    ShowPortState();
+    tk::SetFontColor(Frm_HM_Log->Lbl_WP, tk::clBlack);
+}
+
+void TFrm_IrDA_Cfg::ApplyLine()
+{
+    TveskSerial *port = Frm_HM_Log->SerialPort;
+    port->SetPort(CmBox_Port->currentText());
+    if (port->Connected())
+        port->Close();
+
+    static const TBaudRate rates[] = {br1200, br2400, br4800, br9600, br19200, br38400, br57600, br115200};
+    TBaudRate rate = br9600;
+    const int baud = CmBox_BaudRate->currentIndex();
+    if (baud >= 0 && baud < int(std::size(rates)))
+        rate = rates[baud];
+    port->SetBaudRate(rate);
+    port->SetDataBits(CmBox_DataBits->currentIndex() == 0 ? dbSeven : dbEight);
+    port->SetStopBits(CmBox_StopBits->currentIndex() == 1 ? sbTwoStopBits : sbOneStopBit);
+    TParityBits parity = prNone;
+    if (CmBox_Parity->currentIndex() == 1)
+        parity = prEven;
+    else if (CmBox_Parity->currentIndex() == 2)
+        parity = prOdd;
+    port->Parity()->SetBits(parity);
+    port->Open();
+}
+
+void TFrm_IrDA_Cfg::ShowPortState()
+{
+    TveskSerial *port = Frm_HM_Log->SerialPort;
+    Frm_HM_Log->StatusBar->SetPanelText(1, port->Connected() ? port->Port() : NoPortText);
+}
+
+void TFrm_IrDA_Cfg::CmBox_PortChange()
+{
+    ApplyLine();
+    ShowPortState();
+    Frm_HM_Log->CommPortNum = CmBox_Port->currentText();
+}
+
+void TFrm_IrDA_Cfg::CmBox_PortTyped()
+{
+    // A device path typed into the box, confirmed by Enter or by leaving the box.
+    if (CmBox_Port->currentText() != Frm_HM_Log->CommPortNum)
+        CmBox_PortChange();
+}
+
+void TFrm_IrDA_Cfg::CmBox_BaudRateChange()
+{
+    ApplyLine();
+    ShowPortState();
+}
+
+void TFrm_IrDA_Cfg::CmBox_DataBitsChange()
+{
+    ApplyLine();
+    ShowPortState();
+}
+
+void TFrm_IrDA_Cfg::CmBox_ParityChange()
+{
+    ApplyLine();
+    ShowPortState();
+}
+
+void TFrm_IrDA_Cfg::CmBox_StopBitsChange()
+{
+    ApplyLine();
+    ShowPortState();
+}
+
+void TFrm_IrDA_Cfg::Btn_PortRefreshClick()
+{
+    TveskSerial *port = Frm_HM_Log->SerialPort;
+    CmBox_Port->clear();
+    QStringList names;
+    const int current = port->FillPortList(names);
+    CmBox_Port->addItems(names);
+    CmBox_Port->setCurrentIndex(current);
+    Frm_HM_Log->StatusBar->SetPanelText(1, port->Port());
+    CmBox_Port->setEditText(current >= 0 ? CmBox_Port->itemText(current) : QString());
+}
+
+void TFrm_IrDA_Cfg::Btn_PortCloseClick()
+{
+    TveskSerial *port = Frm_HM_Log->SerialPort;
+    if (PortClosedByUser == 0) {
+        port->SetPort(CmBox_Port->currentText());
+        if (port->Connected())
+            port->Close();
+        PortClosedByUser = 1;
+        Btn_PortClose->setText(QStringLiteral("Открыть порт"));
+        Lbl_ComPort->setText(QStringLiteral("Порт ") + port->Port() + QStringLiteral(" закрыт"));
+    } else {
+        ApplyLine();
+        PortClosedByUser = 0;
+        Btn_PortClose->setText(QStringLiteral("Закрыть порт"));
+        Lbl_ComPort->setText(QStringLiteral("Порт ") + port->Port() + QStringLiteral(" открыт"));
+    }
+    ShowPortState();
+}
+
+void TFrm_IrDA_Cfg::Btn_OkClick()
+{
+    Close();
+    if (ProtocolIndex == ProtocolPVYR) {
+        Frm_HM_Log->RequestKind = 11;
+        Frm_HM_Log->ReadAllSelector = 0;
+        Frm_HM_Log->ExTimer->SetInterval(200);
+        Frm_HM_Log->ExTimer->SetEnabled(true);
+    }
+}
+
+void TFrm_IrDA_Cfg::SetLine(int baudIndex, int parityIndex, int stopBitsIndex)
+{
+    CmBox_BaudRate->setCurrentIndex(baudIndex);
+    CmBox_DataBits->setCurrentIndex(DataBits8);
+    CmBox_Parity->setCurrentIndex(parityIndex);
+    CmBox_StopBits->setCurrentIndex(stopBitsIndex);
+}
+
+void TFrm_IrDA_Cfg::SetDevAddrGroup(bool enabled)
+{
+    SetGroupState(GrBox_DevAddr, enabled);
+}
+
+void TFrm_IrDA_Cfg::SetMeterAddrByMode()
+{
+    if (RdBtn_PrimaryAddr->isChecked())
+        Frm_HM_Log->MeterAddr = SpEdit_PrimAddr->value();
+    else if (RdBtn_TestAddr->isChecked())
+        Frm_HM_Log->MeterAddr = 254;
+    else if (RdBtn_BroadcastAddr->isChecked())
+        Frm_HM_Log->MeterAddr = 255;
+}
+
+void TFrm_IrDA_Cfg::SetMeterAddrSpinsEnabled(bool enabled)
+{
+    SpEdit_PrimAddr->setEnabled(enabled);
+    Frm_ExtInt->SpEdit_PrimAddr->setEnabled(enabled);
+    Frm_HM_Log->SpEdit_PrimAddr->setEnabled(enabled);
+}
+
+void TFrm_IrDA_Cfg::SetAdapterAddrSpinsEnabled(bool enabled)
+{
+    Frm_HM_Log->SpEdit_Addr->setEnabled(enabled);
+    Frm_Other->SpEdit_Addr->setEnabled(enabled);
+    Frm_IR_Adapter->SpEdit_Addr->setEnabled(enabled);
+}
+
+void TFrm_IrDA_Cfg::RdBtn_pVYRClick()
+{
+    if (!RdBtn_pVYR->isChecked())
+        return;
+    TFrm_HM_Log *main = Frm_HM_Log;
+    SetLine(Baud19200, ParityNone, StopBits1);
+    SetDevAddrGroup(false);
+
+    main->ItemLog->setEnabled(true);
+    main->ItemAlarmLog->setEnabled(true);
+    main->ItemPswChange->setEnabled(true);
+    SetMenuEnabled(main->ItemInterface, false);
+    SetMenuEnabled(main->ItemDebug, false);
+    main->ItemIntSearch->setEnabled(false);
+    main->ItemSetParam->setEnabled(false);
+    SetMenuEnabled(main->ItemPoverka, false);
+
+    for (QRadioButton *mode : {RdBtn_PrimaryAddr, RdBtn_TestAddr, RdBtn_BroadcastAddr})
+        mode->setEnabled(false);
+    ProtocolIndex = ProtocolPVYR;
+    ChBox_IrDA->setChecked(false);
+
+    ShowClockControls(true);
+
+    TFrm_ExtInt *values = Frm_ExtInt;
+    values->Pnl_Version->setVisible(false);
+    values->Lbl_Version->setVisible(false);
+    values->RdBtn_CurValue->setChecked(true);
+    for (QRadioButton *archive : {values->RdBtn_LastHourValue, values->RdBtn_LastDayValue}) {
+        archive->setChecked(false);
+        archive->setEnabled(false);
+    }
+    values->GrBox_MeasValue->setTitle(QStringLiteral(" Текущие измеренные значения "));
+
+    const int edition = main->EditionCode;
+    if (edition == EditionBrandUser || edition == EditionBrandVerification
+        || edition == EditionMakerUser) {
+        for (QWidget *w : std::initializer_list<QWidget *>{main->Lbl_PrimAddr, main->SpEdit_PrimAddr,
+                                                           values->Lbl_PrimAddr, values->SpEdit_PrimAddr})
+            w->setVisible(false);
+    }
+    main->CommProtType = QStringLiteral("pVYR");
+}
+
+void TFrm_IrDA_Cfg::RdBtn_MBusClick()
+{
+    if (!RdBtn_MBus->isChecked())
+        return;
+    TFrm_HM_Log *main = Frm_HM_Log;
+    SpEdit_PrimAddr->setValue(main->MBusAddr);
+    SetLine(BaudIndexOf(main->MBusBR, Baud2400), main->MBusParity, main->MBusStopBits - 1);
+    SetDevAddrGroup(true);
+
+    for (QAction *item : {main->ItemIntSearch, main->ItemSetParam, main->ItemPswChange})
+        item->setEnabled(true);
+    SetMenuEnabled(main->ItemInterface, true);
+    SetMenuEnabled(main->ItemDebug, true);
+    SetMenuEnabled(main->ItemPoverka, true);
+    main->ItemLog->setEnabled(false);
+    main->ItemAlarmLog->setEnabled(false);
+
+    for (QRadioButton *mode : {RdBtn_PrimaryAddr, RdBtn_TestAddr, RdBtn_BroadcastAddr})
+        mode->setEnabled(true);
+    SetMeterAddrByMode();
+    ProtocolIndex = ProtocolMBus;
+    ChBox_IrDA->setChecked(false);
+
+    ShowClockControls(false);
+
+    TFrm_ExtInt *values = Frm_ExtInt;
+    values->Pnl_Version->setVisible(true);
+    values->Lbl_Version->setVisible(true);
+    values->RdBtn_CurValue->setChecked(true);
+    for (QRadioButton *archive : {values->RdBtn_LastHourValue, values->RdBtn_LastDayValue}) {
+        archive->setChecked(false);
+        archive->setEnabled(false);
+    }
+    values->GrBox_MeasValue->setTitle(QStringLiteral(" Текущие измеренные значения "));
+
+    for (QWidget *w : std::initializer_list<QWidget *>{main->Lbl_PrimAddr, main->SpEdit_PrimAddr,
+                                                       values->Lbl_PrimAddr, values->SpEdit_PrimAddr})
+        w->setVisible(true);
+
+    SetBusConfigModes(false);
+
+    main->CommProtType = QStringLiteral("mbus");
+}
+
+void TFrm_IrDA_Cfg::RdBtn_ModBusClick()
+{
+    if (!RdBtn_ModBus->isChecked())
+        return;
+    TFrm_HM_Log *main = Frm_HM_Log;
+    SpEdit_PrimAddr->setValue(main->ModbusAddr);
+    SetLine(BaudIndexOf(main->ModbusBR, Baud9600), main->ModbusParity, main->ModbusStopBits - 1);
+    SetDevAddrGroup(true);
+
+    main->ItemIntSearch->setEnabled(true);
+    main->ItemSetParam->setEnabled(true);
+    SetMenuEnabled(main->ItemInterface, true);
+    SetMenuEnabled(main->ItemDebug, true);
+    main->ItemLog->setEnabled(false);
+    main->ItemAlarmLog->setEnabled(false);
+    main->ItemPswChange->setEnabled(false);
+    SetMenuEnabled(main->ItemPoverka, false);
+
+    for (QRadioButton *mode : {RdBtn_PrimaryAddr, RdBtn_TestAddr, RdBtn_BroadcastAddr})
+        mode->setEnabled(true);
+    SetMeterAddrByMode();
+    ProtocolIndex = ProtocolModbus;
+    ChBox_IrDA->setChecked(false);
+
+    ShowClockControls(false);
+
+    TFrm_ExtInt *values = Frm_ExtInt;
+    values->Pnl_Version->setVisible(false);
+    values->Lbl_Version->setVisible(false);
+    values->RdBtn_LastHourValue->setEnabled(true);
+    values->RdBtn_LastDayValue->setEnabled(true);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{main->Lbl_PrimAddr, main->SpEdit_PrimAddr,
+                                                       values->Lbl_PrimAddr, values->SpEdit_PrimAddr})
+        w->setVisible(true);
+
+    SetBusConfigModes(true);
+
+    main->CommProtType = QStringLiteral("mdbs");
+}
+
+void TFrm_IrDA_Cfg::ChBox_IrDAChange()
+{
+    TFrm_HM_Log *main = Frm_HM_Log;
+    if (ChBox_IrDA->isChecked()) {
+        CmBox_BaudRateSet->setCurrentIndex(Baud19200);
+        SetLine(Baud19200, ParityNone, StopBits1);
+        SetDevAddrGroup(false);
+        main->ItemLog->setEnabled(true);
+        main->ItemAlarmLog->setEnabled(true);
+        ProtocolIndex = ProtocolPVYR;
+        SetAdapterAddrSpinsEnabled(true);
+        return;
+    }
+    SetAdapterAddrSpinsEnabled(false);
+    if (RdBtn_pVYR->isChecked()) {
+        SetLine(Baud19200, ParityNone, StopBits1);
+        SetDevAddrGroup(false);
+        main->ItemLog->setEnabled(true);
+        main->ItemAlarmLog->setEnabled(true);
+        ProtocolIndex = ProtocolPVYR;
+    } else if (RdBtn_MBus->isChecked()) {
+        SetLine(Baud2400, ParityEven, StopBits1);
+        SetDevAddrGroup(true);
+        main->ItemLog->setEnabled(false);
+        main->ItemAlarmLog->setEnabled(false);
+        SetMeterAddrByMode();
+        ProtocolIndex = ProtocolMBus;
+    } else if (RdBtn_ModBus->isChecked()) {
+        SetLine(Baud9600, ParityNone, StopBits1);
+        SetDevAddrGroup(true);
+        main->ItemLog->setEnabled(false);
+        main->ItemAlarmLog->setEnabled(false);
+        ProtocolIndex = ProtocolModbus;
+    }
+}
+
+void TFrm_IrDA_Cfg::RdBtn_PrimaryAddrClick()
+{
+    if (!RdBtn_PrimaryAddr->isChecked())
+        return;
+    SetMeterAddrSpinsEnabled(true);
+    Frm_HM_Log->MeterAddr = SpEdit_PrimAddr->value();
+    Frm_HM_Log->CommAddrType = QStringLiteral("prim");
+}
+
+void TFrm_IrDA_Cfg::RdBtn_TestAddrClick()
+{
+    if (!RdBtn_TestAddr->isChecked())
+        return;
+    SetMeterAddrSpinsEnabled(false);
+    Frm_HM_Log->MeterAddr = 254;
+    Frm_HM_Log->CommAddrType = QStringLiteral("test");
+}
+
+void TFrm_IrDA_Cfg::RdBtn_BroadcastAddrClick()
+{
+    if (!RdBtn_BroadcastAddr->isChecked())
+        return;
+    SetMeterAddrSpinsEnabled(false);
+    Frm_HM_Log->MeterAddr = 255;
+    Frm_HM_Log->CommAddrType = QStringLiteral("brdc");
+}
+
+void TFrm_IrDA_Cfg::SpEdit_PrimAddrChange()
+{
+    const int value = SpEdit_PrimAddr->value();
+    Frm_HM_Log->SpEdit_PrimAddr->setValue(value);
+    Frm_ExtInt->SpEdit_PrimAddr->setValue(value);
+    Frm_HM_Log->MeterAddr = value;
+}
+
+void TFrm_IrDA_Cfg::SpEdit_AddrChange()
+{
+    const int value = SpEdit_Addr->value();
+    Frm_HM_Log->SpEdit_Addr->setValue(value);
+    Frm_Other->SpEdit_Addr->setValue(value);
+    Frm_IR_Adapter->SpEdit_Addr->setValue(value);
+}
+
+// The adapter group's commands and their answers come with the adapter's own step; until
+// then its buttons send nothing.
+void TFrm_IrDA_Cfg::Btn_ReadClick() {}
+void TFrm_IrDA_Cfg::Btn_BR_ReadClick() {}
+void TFrm_IrDA_Cfg::Btn_SetClick() {}
+void TFrm_IrDA_Cfg::Btn_AddrReadClick() {}
+void TFrm_IrDA_Cfg::Btn_AddrSetClick() {}
+void TFrm_IrDA_Cfg::DisplayHC() {}
+void TFrm_IrDA_Cfg::DisplayIM() {}
+void TFrm_IrDA_Cfg::DisplayNA() {}
