@@ -205,6 +205,10 @@ double SIStrToFloat(const QString &text)
         value *= 10.0;
     for (; power < 0; ++power)
         value /= 10.0;
+    // A digit run beyond the double range must not come back as an infinity, which callers
+    // would then round into an integer.
+    if (!std::isfinite(value))
+        RaiseNotInteger(text);
     return value;
 }
 

@@ -114,28 +114,6 @@ constexpr Prefix kPrefixes[] = {
     {u" к", 1e3}, {u" М", 1e6}, {u" м", 1e-3}, {u" мк", 1e-6}, {u" н", 1e-9}, {u" В", 1.0},
 };
 
-// Known fault, kept as corpus/fuzz_value_format/si-beyond-double-range: a run of integer digits
-// beyond the double range gives an infinity instead of raising EConvertError. Tolerated only for
-// runs that long (10^302 and up, where the mega prefix overflows too) until the conversion raises.
-constexpr int kKnownOverflowDigits = 303;
-
-bool BeyondDoubleRange(const QString &text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text[start].unicode() < 33)
-        ++start;
-    int significant = 0;
-    for (QChar c : QStringView(text).mid(start)) {
-        if (c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char(' '))
-            break;
-        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
-            ++significant;
-        else if (c == QLatin1Char('0') && significant > 0)
-            ++significant;
-    }
-    return significant >= kKnownOverflowDigits;
-}
-
 void CheckSI(const QString &text)
 {
     qsizetype begin = 0;
@@ -154,8 +132,6 @@ void CheckSI(const QString &text)
         FUZZ_CHECK(!simple, "SIStrToFloat raises on the plain number " + Escaped(text.toUtf8()));
         return;
     }
-    if (BeyondDoubleRange(text))
-        return;
     FUZZ_CHECK(std::isfinite(value), "SIStrToFloat of " + Escaped(text.toUtf8()) + " is not finite");
     if (simple) {
         const double expected = std::strtod(plain.c_str(), nullptr);

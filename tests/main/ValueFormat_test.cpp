@@ -124,6 +124,9 @@ TEST_F(ValueFormatTest, SITextThatIsNotANumberRaises)
 {
     for (const char *text : {"abc", "1,2x", "--1", "1e5", "0x10", "1.2.3"})
         EXPECT_THROW(SIStrToFloat(QString::fromUtf8(text)), tk::EConvertError) << text;
+    // Beyond the double range: raised, never an infinity that a caller would round to an integer.
+    EXPECT_THROW(SIStrToFloat(QString(309, QLatin1Char('9'))), tk::EConvertError);
+    EXPECT_THROW(SIStrToFloat(QString(303, QLatin1Char('9')) + QStringLiteral(" М")), tk::EConvertError);
 }
 
 TEST_F(ValueFormatTest, HexTexts)
