@@ -36,11 +36,10 @@ LineTermios TermiosFromDcb(const DCB &dcb)
 {
     LineTermios line;
     termios &t = line.tio;
+    // No IGNPAR: it would drop bytes with framing errors even when parity is not checked.
     t.c_iflag = IGNBRK;
     if (dcb.Flags & fParity)
         t.c_iflag |= INPCK;
-    else
-        t.c_iflag |= IGNPAR;
     if (dcb.Flags & fOutX)
         t.c_iflag |= IXON;
     if (dcb.Flags & fInX)

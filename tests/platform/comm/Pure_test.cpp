@@ -65,7 +65,7 @@ TEST(LineTermios, ControlBlockToTermios)
         bool custom;
     } cases[] = {
         {Block(9600, 8, NOPARITY, ONESTOPBIT, 0), CS8 | CREAD | CLOCAL, PARENB | CSTOPB | CRTSCTS, 0,
-         IXON | IXOFF | INPCK, B9600, false},
+         IXON | IXOFF | INPCK | IGNPAR, B9600, false},
         {Block(115200, 7, EVENPARITY, TWOSTOPBITS, 0), CS7 | PARENB | CSTOPB, PARODD | CMSPAR, 0, 0, B115200,
          false},
         {Block(1200, 8, ODDPARITY, ONESTOPBIT, fParity), PARENB | PARODD, CMSPAR, INPCK, 0, B1200, false},
