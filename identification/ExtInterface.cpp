@@ -2,10 +2,7 @@
 
 #include "Bind.h"
 #include "HM_Log_Main.h"
-#if __has_include("IrDA_Cfg.h")
 #include "IrDA_Cfg.h"
-#define HAVE_IRDA_CFG 1
-#endif
 
 TFrm_ExtInt *Frm_ExtInt = nullptr;
 
@@ -57,12 +54,10 @@ void TFrm_ExtInt::Btn_MBusRMVClick()
                           Pnl_TcoolEr, Pnl_dTEr, Pnl_Magnet, Pnl_Pulses1, Pnl_Pulses2, Pnl_Pulses3,
                           Pnl_Pulses4, Pnl_Time})
         panel->clear();
-#ifdef HAVE_IRDA_CFG
     if (Frm_IrDA_Cfg->ProtocolIndex == 1) {
         for (QLabel *panel : {Pnl_Serial, Pnl_Man, Pnl_Type, Pnl_Version})
             panel->clear();
     }
-#endif
 }
 
 void TFrm_ExtInt::Btn_CalibrOffClick()
@@ -98,9 +93,7 @@ void TFrm_ExtInt::SpEdit_PrimAddrChange()
     // The other two spin edits copy back; an equal value raises no further change.
     const int addr = SpEdit_PrimAddr->value();
     Frm_HM_Log->SpEdit_PrimAddr->setValue(addr);
-#ifdef HAVE_IRDA_CFG
     Frm_IrDA_Cfg->SpEdit_PrimAddr->setValue(addr);
-#endif
     Frm_HM_Log->MeterAddr = addr;
 }
 

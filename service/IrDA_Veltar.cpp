@@ -2,10 +2,7 @@
 
 #include "Bind.h"
 #include "HM_Log_Main.h"
-#if __has_include("IrDA_Cfg.h")
 #include "IrDA_Cfg.h"
-#define HAVE_IRDA_CFG 1
-#endif
 #include "Other.h"
 
 TFrm_IR_Adapter *Frm_IR_Adapter = nullptr;
@@ -23,9 +20,7 @@ void TFrm_IR_Adapter::SpEdit_AddrChange()
     // Each adapter-address spin edit copies its change to the others; an equal value stops it.
     const int addr = SpEdit_Addr->value();
     Frm_HM_Log->SpEdit_Addr->setValue(addr);
-#ifdef HAVE_IRDA_CFG
     Frm_IrDA_Cfg->SpEdit_Addr->setValue(addr);
-#endif
     Frm_Other->SpEdit_Addr->setValue(addr);
 }
 

@@ -3,10 +3,7 @@
 #include "Bind.h"
 #include "Colors.h"
 #include "HM_Log_Main.h"
-#if __has_include("IrDA_Cfg.h")
 #include "IrDA_Cfg.h"
-#define HAVE_IRDA_CFG 1
-#endif
 #include "IrDA_Veltar.h"
 
 TFrm_Other *Frm_Other = nullptr;
@@ -43,9 +40,7 @@ void TFrm_Other::SpEdit_AddrChange()
     // Each adapter-address spin edit copies its change to the others; an equal value stops it.
     const int addr = SpEdit_Addr->value();
     Frm_HM_Log->SpEdit_Addr->setValue(addr);
-#ifdef HAVE_IRDA_CFG
     Frm_IrDA_Cfg->SpEdit_Addr->setValue(addr);
-#endif
     Frm_IR_Adapter->SpEdit_Addr->setValue(addr);
 }
 
