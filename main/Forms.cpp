@@ -4,13 +4,19 @@
 
 #include "About.h"
 #include "eFuse.h"
+#include "ExtInterface.h"
 #include "FlowTest.h"
 #include "FlowVerific.h"
 #include "Help.h"
 #include "HM_Log_Main.h"
+#include "IrDA_Cfg.h"
+#include "IrDA_Veltar.h"
+#include "Other.h"
 #include "Password.h"
+#include "PswChange.h"
 #include "PulsesCheck.h"
 #include "SoftConfig.h"
+#include "TechWin.h"
 #include "TempVerific.h"
 #include "TForm.h"
 #include "vesk_serial.h"
@@ -38,8 +44,14 @@ const std::vector<FormSlot> &Order()
 {
     static const std::vector<FormSlot> order = {
         Slot<TFrm_HM_Log, &Frm_HM_Log>(),
+        Slot<TFrm_ExtInt, &Frm_ExtInt>(),
+        Slot<TFrm_IrDA_Cfg, &Frm_IrDA_Cfg>(),
         Slot<TFrm_Password, &Frm_Password>(),
+        Slot<TFrm_PswChange, &Frm_PswChange>(),
+        Slot<TFrm_Other, &Frm_Other>(),
         Slot<TFrm_About, &Frm_About>(),
+        Slot<TFrm_TechWin, &Frm_TechWin>(),
+        Slot<TFrm_IR_Adapter, &Frm_IR_Adapter>(),
         Slot<TFrm_eFuse_Blw, &Frm_eFuse_Blw>(),
         Slot<TFrm_HelpFile, &Frm_HelpFile>(),
         Slot<TFrm_Flow, &Frm_Flow>(),
