@@ -1,0 +1,24 @@
+#include "AlarmLog.h"
+
+#include "Bind.h"
+#include "CalendarLog.h"
+
+TFrm_AlarmLog *Frm_AlarmLog = nullptr;
+
+namespace {
+constexpr int LogEvents = 4;
+} // namespace
+
+TFrm_AlarmLog::TFrm_AlarmLog(QWidget *parent) : tk::TForm(parent)
+{
+    setupUi(this);
+    SetPlacement(Placement::BelowMain);
+    InitControls();
+
+    tk::Bind(Btn_ErrorLogRead, &QPushButton::clicked, this, &TFrm_AlarmLog::Btn_ErrorLogReadClick);
+    tk::Bind(Btn_Clear, &QPushButton::clicked, this, &TFrm_AlarmLog::Btn_ClearClick);
+}
+
+// The block-reading state lives in the calendar-log window for all three logs.
+void TFrm_AlarmLog::Btn_ErrorLogReadClick() { Frm_CalendarLog->StartLogRead(LogEvents); }
+void TFrm_AlarmLog::Btn_ClearClick() { TFrm_CalendarLog::ClearMeterLog(LogEvents); }

@@ -1,0 +1,26 @@
+// The M-Bus interface-module window: the module's address and line settings, and the values
+// it transmits for the meter and the pulse inputs.
+#pragma once
+#include "TForm.h"
+#include "ui_EI_Config.h"
+
+class TFrm_EI_Cfg : public tk::TForm, public Ui::TFrm_EI_Cfg {
+    Q_OBJECT
+public:
+    explicit TFrm_EI_Cfg(QWidget *parent = nullptr);
+    void FormCreate() override;
+
+    void Btn_ReadExIntClick();
+    void Btn_WriteExIntClick();
+
+    // Interface-module answer (0x9B); it fills the Modbus module window as well.
+    void DisplayEI_Msg();
+};
+
+extern TFrm_EI_Cfg *Frm_EI_Cfg;
+
+// Line settings as the interface-module windows list them: the baud-rate item of a rate
+// (1200, 2400, 4800, 9600 give 0..3), and the parity item of a parity code (0 none, 1 even,
+// 2 odd). Any other value gives -1.
+int BaudRateItem(int baudRate);
+int ParityItem(int parity);

@@ -1,0 +1,168 @@
+#include "HM_Config.h"
+
+#include <QStringList>
+
+#include "Bind.h"
+#include "Colors.h"
+#include "HM_Log_Main.h"
+#include "IrDA_Cfg.h"
+#include "RequestStart.h"
+
+TFrm_HM_Cfg *Frm_HM_Cfg = nullptr;
+
+TFrm_HM_Cfg::TFrm_HM_Cfg(QWidget *parent) : tk::TForm(parent)
+{
+    setupUi(this);
+    SetPlacement(Placement::LeftOnly);
+    InitControls();
+
+    tk::Bind(Btn_ReadDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_ReadDevParamClick);
+    tk::Bind(Btn_WriteDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_WriteDevParamClick);
+    tk::Bind(Btn_ReadExDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_ReadExDevParamClick);
+    tk::Bind(Btn_WriteExDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_WriteExDevParamClick);
+}
+
+void TFrm_HM_Cfg::FormCreate()
+{
+    if (Frm_HM_Log->MeterType == 0x0C)
+        CmBox_DevType->setCurrentIndex(1);
+}
+
+void TFrm_HM_Cfg::Btn_ReadDevParamClick()
+{
+    // The Modbus register read comes with this window's own step.
+    if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
+        StartMBusStepList({25, 29, 9});
+}
+
+void TFrm_HM_Cfg::Btn_ReadExDevParamClick()
+{
+    if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
+        StartMBusStepList({26, 29, 9});
+}
+
+void TFrm_HM_Cfg::Btn_WriteDevParamClick()
+{
+    if (!AskMeterPassword())
+        return;
+    const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
+    if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR) {
+        StartPasswordChain(1, 200);
+    } else if (protocol == TFrm_IrDA_Cfg::ProtocolMBus) {
+        std::vector<int> steps = {0, 10, 11, 12, 13, 14, 15};
+        if (Frm_HM_Log->FwVersion > 0x509)
+            steps.push_back(30);
+        if (Frm_HM_Log->FwVersion > 0x511) {
+            steps.push_back(31);
+            steps.push_back(32);
+        }
+        steps.push_back(1);
+        steps.push_back(9);
+        StartMBusStepList(steps);
+    } else if (protocol == TFrm_IrDA_Cfg::ProtocolModbus) {
+        StartPasswordChain(1, Frm_HM_Log->ModbusSendTO);
+    }
+}
+
+void TFrm_HM_Cfg::Btn_WriteExDevParamClick()
+{
+    if (!AskMeterPassword())
+        return;
+    const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
+    if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR)
+        StartPasswordChain(5, 200);
+    else if (protocol == TFrm_IrDA_Cfg::ProtocolMBus)
+        StartMBusStepList({0, 16, 17, 18, 19, 20, 21, 22, 23, 1, 9});
+}
+
+void TFrm_HM_Cfg::DisplaySC_Msg()
+{
+    // The parameter answer's decoding comes with this window's own step.
+}
+
+void TFrm_HM_Cfg::DisplayED_Msg()
+{
+    // The pulse-device answer's decoding comes with this window's own step.
+}
+
+void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
+{
+    QComboBox *mode = nullptr;
+    QComboBox *weight = nullptr;
+    if (Channel == 1) {
+        mode = CmBox_Pulses1Mode;
+        weight = CmBox_P1Value;
+    } else if (Channel == 2) {
+        mode = CmBox_Pulses2Mode;
+        weight = CmBox_P2Value;
+    } else {
+        return;
+    }
+    QStringList weights;
+    int modeItem = 0;
+    switch (Mode) {
+    case 9: modeItem = 3; weights = {"10 кг", "100 кг", "1 т"}; break;
+    case 5: modeItem = 2; weights = {"10 л", "100 л", "1 куб.м"}; break;
+    case 2: modeItem = 4; weights = {"1 л", "10 л", "100 л"}; break;
+    case 1: modeItem = 1; weights = {"0,0001 ед.", "0,001 ед.", "0,01 ед.", "0,1 ед."}; break;
+    default: break;
+    }
+    mode->setCurrentIndex(modeItem);
+    if (modeItem == 0) {
+        weight->setEnabled(false);
+        return;
+    }
+    weight->clear();
+    weight->addItems(weights);
+    weight->setCurrentIndex(-1);
+    weight->setEnabled(true);
+    if (modeItem != 4)
+        return;
+    // A pulse input: the device on that input becomes editable.
+    QWidget *const labels1[] = {Lbl_DeviceP1, Lbl_SerialP1, Lbl_ManP1, Lbl_TypeP1, Lbl_InitP1, Lbl_InitDimP1};
+    QWidget *const labels2[] = {Lbl_DeviceP2, Lbl_SerialP2, Lbl_ManP2, Lbl_TypeP2, Lbl_InitP2, Lbl_InitDimP2};
+    QWidget *const edits1[] = {Edit_SerialP1, Edit_ManP1, CmBox_TypeP1, SpEdit_InitP1};
+    QWidget *const edits2[] = {Edit_SerialP2, Edit_ManP2, CmBox_TypeP2, SpEdit_InitP2};
+    for (QWidget *label : (Channel == 1 ? labels1 : labels2))
+        tk::SetFontColor(label, tk::clBlack);
+    for (QWidget *edit : (Channel == 1 ? edits1 : edits2))
+        edit->setEnabled(true);
+    (Channel == 1 ? SpEdit_InitP1 : SpEdit_InitP2)->setSingleStep(0.01);
+    Btn_ReadExDevParam->setEnabled(true);
+    Btn_WriteExDevParam->setEnabled(true);
+}
+
+void TFrm_HM_Cfg::PW_Set(int Weight, int Channel)
+{
+    QComboBox *mode = nullptr;
+    QComboBox *weight = nullptr;
+    if (Channel == 1) {
+        mode = CmBox_Pulses1Mode;
+        weight = CmBox_P1Value;
+    } else if (Channel == 2) {
+        mode = CmBox_Pulses2Mode;
+        weight = CmBox_P2Value;
+    } else {
+        return;
+    }
+    weight->setCurrentIndex(0);
+    switch (mode->currentIndex()) {
+    case 1:
+        if (Weight == 10) weight->setCurrentIndex(1);
+        else if (Weight == 100) weight->setCurrentIndex(2);
+        else if (Weight == 1000) weight->setCurrentIndex(3);
+        break;
+    case 2:
+    case 3:
+        if (Weight == 1000) weight->setCurrentIndex(1);
+        else if (Weight == 10000) weight->setCurrentIndex(2);
+        break;
+    case 4:
+        weight->setCurrentIndex(1);
+        if (Weight == 10) weight->setCurrentIndex(0);
+        else if (Weight == 1000) weight->setCurrentIndex(2);
+        break;
+    default:
+        break;
+    }
+}

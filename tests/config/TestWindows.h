@@ -1,0 +1,126 @@
+// The windows that the archive and configuration windows reach, created once per test program,
+// and the answers a test gives to the password prompt.
+#pragma once
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "AlarmLog.h"
+#include "BroadcastSet.h"
+#include "CalendarLog.h"
+#include "DevSearch.h"
+#include "Dialogs.h"
+#include "EI_Config.h"
+#include "ExtInterface.h"
+#include "HM_Config.h"
+#include "HM_Log_Main.h"
+#include "InterfSelect.h"
+#include "IrDA_Cfg.h"
+#include "LoRaWAN_Config.h"
+#include "LocalSet.h"
+#include "ModBus_Cfg.h"
+#include "NBFi_Config.h"
+#include "Password.h"
+#include "RFPktLog.h"
+#include "RTC.h"
+#include "Remote.h"
+#include "Sns_Config.h"
+#include "TForm.h"
+#include "TestSupport.h"
+
+namespace testwin {
+
+template <class Form>
+void Make(Form *&global)
+{
+    if (!global)
+        global = new Form();
+}
+
+// The windows exist for the whole test program, as they do for the whole run; their creation
+// handlers are run by the tests that check them.
+inline void EnsureWindows()
+{
+    if (Frm_HM_Log)
+        return;
+    // Like the application object, the windows live to the end of the program.
+    testsupport::TestApp();
+    Make(Frm_HM_Log);
+    tk::SetMainForm(Frm_HM_Log);
+    Make(Frm_RTC);
+    Make(Frm_ExtInt);
+    Make(Frm_BroadSet);
+    Make(Frm_IrDA_Cfg);
+    Make(Frm_CalendarLog);
+    Make(Frm_AlarmLog);
+    Make(Frm_Password);
+    Make(Frm_EI_Cfg);
+    Make(Frm_HM_Cfg);
+    Make(Frm_SnsCfg);
+    Make(Frm_Remote);
+    Make(Frm_NBFi_Cfg);
+    Make(Frm_ModBus_Cfg);
+    Make(Frm_InterfSel);
+    Make(Frm_LoRaWAN_Cfg);
+    Make(Frm_DevSrch);
+    Make(Frm_LocalSet);
+    Make(Frm_RFPktLog);
+}
+
+// Answers the password prompt as soon as it is shown: inspect sees it open, then it closes
+// with result (tk::mrOk or tk::mrCancel). Returns a flag that tells whether it was shown.
+inline std::shared_ptr<bool> AnswerPassword(int result, std::function<void()> inspect = {})
+{
+    auto shown = std::make_shared<bool>(false);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=]() {
+        if (!Frm_Password->isVisible()) {
+            QTimer::singleShot(1, *poll);
+            return;
+        }
+        *shown = true;
+        if (inspect)
+            inspect();
+        Frm_Password->SetModalResult(result);
+        *poll = nullptr;   // breaks the self-reference
+    };
+    QTimer::singleShot(0, *poll);
+    return shown;
+}
+
+// The exchange state a test starts from: idle, step timer off, proprietary protocol.
+inline void ResetExchange(int protocol = TFrm_IrDA_Cfg::ProtocolPVYR)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    m->ExTimer->SetEnabled(false);
+    m->ExTimer->SetInterval(1000);
+    m->RequestKind = 0;
+    m->RequestStep = -1;
+    m->StepIndex = -1;
+    std::fill(std::begin(m->StepList), std::end(m->StepList), -1);
+    m->EditionCode = EditionBrandUser;
+    m->DeviceFamily = 0;
+    m->FwVersion = 0x901;
+    m->MBusSendTO = 300;
+    m->ModbusSendTO = 500;
+    m->StatusBar->SetPanelText(0, QStringLiteral("-"));
+    Frm_IrDA_Cfg->ProtocolIndex = protocol;
+    Frm_ExtInt->MBusCField = 0x5B;
+}
+
+// The step list up to and including its end code 9.
+inline std::vector<int> StepListOf()
+{
+    std::vector<int> steps;
+    for (int step : Frm_HM_Log->StepList) {
+        steps.push_back(step);
+        if (step == 9)
+            break;
+    }
+    return steps;
+}
+
+} // namespace testwin
