@@ -4,21 +4,15 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "BroadcastSet.h"
 #include "Bind.h"
 #include "Colors.h"
 #include "ExtInterface.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Veltar.h"
 #include "Other.h"
-#include "vesk_serial.h"
-
-// GAP until the clock and bus-configuration windows land: their switches are compiled in
-// as soon as their headers exist.
-#if __has_include("RTC.h") && __has_include("BroadcastSet.h")
-#include "BroadcastSet.h"
 #include "RTC.h"
-#define IRDA_CFG_HAS_CLOCK_AND_BUS_WINDOWS 1
-#endif
+#include "vesk_serial.h"
 
 TFrm_IrDA_Cfg *Frm_IrDA_Cfg = nullptr;
 
@@ -58,27 +52,23 @@ int BaudIndexOf(int rate, int fallbackIndex)
 
 // The clock window's synchronise button, and its day, report-day, summer-time and UTC
 // controls, which only the proprietary protocol carries.
-void ShowClockControls([[maybe_unused]] bool extras)
+void ShowClockControls(bool extras)
 {
-#ifdef IRDA_CFG_HAS_CLOCK_AND_BUS_WINDOWS
     Frm_RTC->Btn_RCSyncWrite->setVisible(true);
     for (QWidget *w : std::initializer_list<QWidget *>{
              Frm_RTC->CmBox_Day, Frm_RTC->CmBox_ReportData, Frm_RTC->Lbl_ReportData, Frm_RTC->ChBox_AutoSW,
              Frm_RTC->Lbl_UTC, Frm_RTC->Lbl_UTC1, Frm_RTC->SpEdit_UTC})
         w->setVisible(extras);
-#endif
 }
 
 // The bus-configuration window's modes: M-Bus has neither the list nor the broadcast mode.
-void SetBusConfigModes([[maybe_unused]] bool listAndBroadcast)
+void SetBusConfigModes(bool listAndBroadcast)
 {
-#ifdef IRDA_CFG_HAS_CLOCK_AND_BUS_WINDOWS
     TFrm_BroadSet *bus = Frm_BroadSet;
     bus->RdBtn_PrimAddr->setChecked(true);
     bus->RdBtn_ListSecAddr->setEnabled(listAndBroadcast);
     bus->RdBtn_BroadAddr->setEnabled(listAndBroadcast);
     bus->Btn_ListRead->setEnabled(false);
-#endif
 }
 
 } // namespace
