@@ -14,6 +14,7 @@ TFrm_AlarmLog::TFrm_AlarmLog(QWidget *parent) : tk::TForm(parent)
     setupUi(this);
     SetPlacement(Placement::BelowMain);
     InitControls();
+    StrGrid_Error->SetDefaultColWidth(70);
 
     tk::Bind(Btn_ErrorLogRead, &QPushButton::clicked, this, &TFrm_AlarmLog::Btn_ErrorLogReadClick);
     tk::Bind(Btn_Clear, &QPushButton::clicked, this, &TFrm_AlarmLog::Btn_ClearClick);

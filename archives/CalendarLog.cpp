@@ -20,6 +20,8 @@ TFrm_CalendarLog::TFrm_CalendarLog(QWidget *parent) : tk::TForm(parent)
     setupUi(this);
     SetPlacement(Placement::BelowMain);
     InitControls();
+    for (tk::StringGrid *grid : {StrGrid_Hour, StrGrid_Day, StrGrid_Month, StrGrid_Year})
+        grid->SetDefaultColWidth(70);
 
     tk::Bind(Btn_HourLogRead, &QPushButton::clicked, this, &TFrm_CalendarLog::Btn_HourLogReadClick);
     tk::Bind(Btn_DayLogRead, &QPushButton::clicked, this, &TFrm_CalendarLog::Btn_DayLogReadClick);

@@ -20,6 +20,7 @@ TFrm_BroadSet::TFrm_BroadSet(QWidget *parent) : tk::TForm(parent)
     setupUi(this);
     SetPlacement(Placement::BelowMain);
     InitControls();
+    StrGrid_BroadAddr->SetDefaultColWidth(65);
 
     tk::Bind(SpEdit_AddrSt, &QSpinBox::valueChanged, this, &TFrm_BroadSet::SpEdit_AddrStChange);
     tk::Bind(SpEdit_AddrFin, &QSpinBox::valueChanged, this, &TFrm_BroadSet::SpEdit_AddrFinChange);

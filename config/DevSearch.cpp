@@ -9,6 +9,7 @@ TFrm_DevSrch::TFrm_DevSrch(QWidget *parent) : tk::TForm(parent)
 {
     setupUi(this);
     InitControls();
+    StrGrid_Dev->SetDefaultColWidth(110);
     WaitTimer = new tk::TTimer(this, 1000, false);
 
     tk::Bind(RdBtn_PrimAddr, &QRadioButton::toggled, this, &TFrm_DevSrch::RdBtn_PrimAddrChange);
