@@ -2,6 +2,7 @@
 #include "vesk_serial.h"
 #include "ComThread.h"
 
+#include <exception>
 #include <set>
 
 using namespace comm;
@@ -46,7 +47,11 @@ TCustomSerialPort::TCustomSerialPort(QObject *owner) : QObject(owner)
 TCustomSerialPort::~TCustomSerialPort()
 {
     LivePorts().erase(this);
-    Close();
+    try {
+        Close();
+    } catch (...) {
+        // The device is closed all the same; an error cannot leave a destructor.
+    }
     buffer_.reset();
     flowControl_.reset();
     timeouts_.reset();
@@ -59,7 +64,11 @@ void TCustomSerialPort::CloseAllPorts()
     for (TCustomSerialPort *port : ports) {
         if (!LivePorts().count(port))
             continue;   // a handler of an earlier port deleted it
-        port->Close();
+        try {
+            port->Close();
+        } catch (...) {
+            // Ending anyway: the device is closed, and the other ports still need closing.
+        }
         port->OnRxChar = nullptr;
         port->OnRing = nullptr;
         port->OnAfterOpen = nullptr;
@@ -169,8 +178,12 @@ void TCustomSerialPort::Open()
     try {
         ApplyAllSettings();
     } catch (...) {
-        CloseDevice();
         connected_ = false;
+        try {
+            CloseDevice();
+        } catch (...) {
+            // The settings' error is the one to report.
+        }
         throw;
     }
     if (!events_.Empty()) {
@@ -198,11 +211,24 @@ void TCustomSerialPort::Close()
     NotifyBeforeClose();
     if (!connected_)
         return;   // a close handler closed the port already
-    AbortIO();
+    // An error raised on the way (RaiseExcept) still ends closed, then propagates.
+    std::exception_ptr failure;
+    try {
+        AbortIO();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     StopEventThread();
-    CloseDevice();
+    try {
+        CloseDevice();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
     connected_ = false;
     NotifyAfterClose();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TCustomSerialPort::StopEventThread()
@@ -236,7 +262,13 @@ void TCustomSerialPort::OpenDevice()
 void TCustomSerialPort::CloseDevice()
 {
     if (handle_ != INVALID_HANDLE_VALUE) {
-        ClearBuffers();
+        try {
+            ClearBuffers();
+        } catch (...) {
+            CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+            throw;
+        }
         CloseHandle(handle_);
     }
     handle_ = INVALID_HANDLE_VALUE;

@@ -62,8 +62,10 @@ void FakeLine::HangUp()
 void FakeLine::FailCall(const std::string &call, DWORD error)
 {
     std::lock_guard lock(m_);
-    failCall_ = call;
-    failError_ = error;
+    if (call.empty())
+        failing_.clear();
+    else
+        failing_[call] = error;
 }
 
 void FakeLine::HoldTransmitterAfter(std::size_t bytes)
@@ -232,7 +234,8 @@ public:
 private:
     DWORD Failing(const std::string &call) const
     {
-        return line_->failCall_ == call ? line_->failError_ : ERROR_SUCCESS;
+        const auto it = line_->failing_.find(call);
+        return it == line_->failing_.end() ? ERROR_SUCCESS : it->second;
     }
     std::shared_ptr<FakeLine> line_;
 };

@@ -22,7 +22,8 @@ public:
     void SetModemLines(comm::DWORD msFlags);           // raises EV_CTS/EV_DSR/EV_RLSD/EV_RING for changes
     void HangUp();
     // Makes the named device call fail with error from now on ("SetState", "ModemStatus",
-    // "EscapeFunction", "Purge", "Transmit", "GetState"); "" clears.
+    // "EscapeFunction", "Purge", "Transmit", "GetState"); several calls may fail at once, and
+    // an error of 0 lets the call succeed again. "" clears them all.
     void FailCall(const std::string &call, comm::DWORD error);
     // The transmitter takes this many more bytes, then holds (as CTS flow control would).
     void HoldTransmitterAfter(std::size_t bytes);
@@ -48,8 +49,7 @@ private:
     comm::DWORD modem_ = 0;
     comm::DWORD modemEvents_ = 0;
     bool hungUp_ = false;
-    std::string failCall_;
-    comm::DWORD failError_ = 0;
+    std::map<std::string, comm::DWORD> failing_;
     std::size_t holdAfter_ = SIZE_MAX;
     std::vector<comm::BYTE> sent_;
     std::vector<comm::BYTE> held_;

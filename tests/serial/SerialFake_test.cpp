@@ -264,6 +264,53 @@ TEST_F(SerialFake, OpenFailures)
     EXPECT_FALSE(line->IsOpen());
 }
 
+// A device that fails while being closed is closed all the same: an error raised on the way
+// must not leave the descriptor and its lock behind, nor end the program from a destructor.
+TEST_F(SerialFake, AFailingCloseStillClosesTheDevice)
+{
+    int afterClose = 0;
+    port->OnAfterClose = [&](QObject *) { ++afterClose; };
+    port->SetRaiseExcept(true);
+    port->Open();
+    line->FailCall("Purge", ERROR_GEN_FAILURE);
+    EXPECT_THROW(port->Close(), ESerialError);
+    EXPECT_FALSE(port->Connected());
+    EXPECT_EQ(port->Handle(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(line->IsOpen());
+    EXPECT_EQ(afterClose, 1);
+
+    // Settings that fail on a device that also fails to purge.
+    line->FailCall("SetState", ERROR_INVALID_PARAMETER);
+    EXPECT_THROW(port->Open(), ESerialError);
+    EXPECT_FALSE(port->Connected());
+    EXPECT_FALSE(line->IsOpen());
+
+    // Destroyed while open: the error cannot leave the destructor.
+    line->FailCall("SetState", 0);
+    port->Open();
+    ASSERT_TRUE(line->IsOpen());
+    port.reset();
+    EXPECT_FALSE(line->IsOpen());
+}
+
+TEST_F(SerialFake, CloseAllPortsGoesOnPastAPortThatFailsToClose)
+{
+    auto other = scope.backend.AddLine("/dev/COM5");
+    TveskSerial second;
+    second.SetPort("COM5");
+    second.OnRxChar = [](QObject *) {};
+    port->SetRaiseExcept(true);
+    second.SetRaiseExcept(true);
+    port->Open();
+    second.Open();
+    line->FailCall("Purge", ERROR_GEN_FAILURE);
+    other->FailCall("Purge", ERROR_GEN_FAILURE);
+    TCustomSerialPort::CloseAllPorts();
+    EXPECT_FALSE(line->IsOpen());
+    EXPECT_FALSE(other->IsOpen());
+    EXPECT_FALSE(second.OnRxChar);
+}
+
 TEST_F(SerialFake, PortWithoutSystemPortsIsNone)
 {
     TveskSerial fresh;
@@ -289,6 +336,8 @@ TEST_F(SerialFake, ChangingThePortReopens)
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(line->IsOpen());
     EXPECT_TRUE(other->IsOpen());
+    port->Close();   // while the counters the handlers use still exist
+    EXPECT_EQ(closes, 2);
 }
 
 TEST_F(SerialFake, ExceptionInAHandlerShowsTheErrorDialogAndTheThreadLivesOn)
