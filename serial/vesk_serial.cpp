@@ -2,6 +2,8 @@
 #include "vesk_serial.h"
 #include "ComThread.h"
 
+#include <QPointer>
+
 #include <exception>
 #include <set>
 
@@ -205,12 +207,21 @@ void TCustomSerialPort::Close()
 {
     if (!connected_)
         return;
-    NotifyCTSChange(false);
-    NotifyDSRChange(false);
-    NotifyRLSDChange(false);
-    NotifyBeforeClose();
-    if (!connected_)
-        return;   // a close handler closed the port already
+    // Handlers run during a close (the notifications, a hand-over run while the event thread
+    // stops) may close the port themselves, reopen it, or delete it.
+    QPointer<TCustomSerialPort> guard(this);
+    const HANDLE device = handle_;
+    auto stillOpen = [&] { return guard && connected_ && handle_ == device; };
+    if (!closing_) {   // a close inside a close has been announced already
+        NotifyCTSChange(false);
+        NotifyDSRChange(false);
+        NotifyRLSDChange(false);
+        NotifyBeforeClose();
+        if (!stillOpen())
+            return;   // a close handler closed the port already
+    }
+    const bool nested = closing_;
+    closing_ = true;
     // An error raised on the way (RaiseExcept) still ends closed, then propagates.
     std::exception_ptr failure;
     try {
@@ -219,6 +230,13 @@ void TCustomSerialPort::Close()
         failure = std::current_exception();
     }
     StopEventThread();
+    if (!stillOpen()) {
+        if (guard)
+            closing_ = nested;
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
+    }
     try {
         CloseDevice();
     } catch (...) {
@@ -226,6 +244,7 @@ void TCustomSerialPort::Close()
             failure = std::current_exception();
     }
     connected_ = false;
+    closing_ = nested;
     NotifyAfterClose();
     if (failure)
         std::rethrow_exception(failure);

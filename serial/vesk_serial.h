@@ -304,6 +304,7 @@ private:
     QString errorMessage_ = QStringLiteral("OK");
     bool connected_ = false;
     bool raiseExcept_ = false;
+    bool closing_ = false;   // a Close is running (a handler it runs may close again)
     TBaudRate baudRate_ = br9600;
     std::int32_t customBaudRate_ = 9600;
     QString port_ = QStringLiteral("None");

@@ -506,6 +506,45 @@ TEST_F(SerialFake, CloseWithAHandOverQueuedRunsItFirst)
     EXPECT_FALSE(port->Connected());
 }
 
+// The hand-over that Close runs while stopping the event thread may itself close the port, or
+// delete it: the close then happens once, and nothing touches the deleted port.
+TEST_F(SerialFake, AHandOverRunWhileClosingMayCloseOrDeleteThePort)
+{
+    enum class Action { Close, Delete };
+    for (Action action : {Action::Close, Action::Delete}) {
+        SCOPED_TRACE(action == Action::Close ? "close" : "delete");
+        if (!port) {
+            port = std::make_unique<TveskSerial>();
+            port->SetPort("COM3");
+        }
+        int beforeClose = 0, afterClose = 0, calls = 0;
+        port->OnBeforeClose = [&](QObject *) { ++beforeClose; };
+        port->OnAfterClose = [&](QObject *) { ++afterClose; };
+        port->OnRxChar = [&](QObject *) {
+            ++calls;
+            if (action == Action::Close)
+                port->Close();
+            else
+                port.reset();
+        };
+        port->Open();
+        line->Send(Bytes("x"));
+        for (int i = 0; i < 5000 && tk::PendingHandOvers() == 0; ++i)
+            QThread::msleep(1);
+        ASSERT_EQ(tk::PendingHandOvers(), 1u);
+        TveskSerial *closing = port.get();
+        closing->Close();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(beforeClose, 1);
+        EXPECT_EQ(afterClose, 1);
+        EXPECT_FALSE(line->IsOpen());
+        if (action == Action::Close)
+            EXPECT_FALSE(port->Connected());
+        else
+            EXPECT_EQ(port, nullptr);
+    }
+}
+
 TEST_F(SerialFake, CloseFromInsideItsOwnHandler)
 {
     int calls = 0;
