@@ -228,6 +228,37 @@ TEST(Startup, ActivationPutsTheFocusOnTheReadButton)
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == Frm_HM_Log->Btn_ReadDevType; }, 5000));
 }
 
+// The windows exist once each, in the program's order, and go away again on shut-down.
+TEST(Startup, WindowsAreCreatedOnceInTheirOrder)
+{
+    {
+        Startup startup(TFrm_HM_Log::VersionTextForStart);
+        const QList<QWidget *> forms = FormsInOrder();
+        const char *const order[] = {
+            "TFrm_HM_Log", "TFrm_RTC", "TFrm_ExtInt", "TFrm_BroadSet", "TFrm_IrDA_Cfg", "TFrm_CalendarLog",
+            "TFrm_AlarmLog", "TFrm_Password", "TFrm_PswChange", "TFrm_Other", "TFrm_About", "TFrm_TechWin",
+            "TFrm_EI_Cfg", "TFrm_HM_Cfg", "TFrm_SnsCfg", "TFrm_Remote", "TFrm_NBFi_Cfg", "TFrm_IR_Adapter",
+            "TFrm_eFuse_Blw", "TFrm_ModBus_Cfg", "TFrm_HelpFile", "TFrm_Flow", "TFrm_InterfSel",
+            "TFrm_TempVerific", "TFrm_LoRaWAN_Cfg", "TFrm_DevSrch", "TFrm_SoftCfg", "TFrm_LocalSet",
+            "TFrm_FlowVerific", "TFrm_PlsChk", "TFrm_RFPktLog"};
+        std::vector<std::string> created;
+        std::set<QWidget *> distinct;
+        for (QWidget *form : forms) {
+            created.push_back(form->metaObject()->className());
+            distinct.insert(form);
+        }
+        EXPECT_EQ(created, std::vector<std::string>(std::begin(order), std::end(order)));
+        EXPECT_EQ(distinct.size(), forms.size());
+        ASSERT_FALSE(forms.isEmpty());
+        EXPECT_EQ(forms.first(), Frm_HM_Log);
+
+        CreateForms();   // a second call makes nothing new
+        EXPECT_EQ(FormsInOrder(), forms);
+    }
+    EXPECT_EQ(Frm_HM_Log, nullptr);
+    EXPECT_TRUE(FormsInOrder().isEmpty());
+}
+
 // The serial component exists from start-up on, closed, and is closed with its handlers unbound
 // before any window goes away.
 TEST(Shutdown, PortIsClosedBeforeAnyWindowIsDestroyed)
