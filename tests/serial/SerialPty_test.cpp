@@ -17,6 +17,14 @@ using testsupport::WaitUntil;
 
 namespace {
 
+std::size_t OpenDescriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
 std::size_t ThreadCount()
 {
     std::size_t n = 0;
@@ -201,6 +209,48 @@ TEST_F(SerialPty, ControlLinesOnAPseudoTerminalAreReportedAsFailures)
     EXPECT_NE(errors[0], 0);
     port->SetRTS(false);
     EXPECT_EQ(errors.size(), 2u);
+}
+
+// Far side never reads: the pseudo-terminal fills up, and the write ends by its time-out with
+// what went out, instead of holding the user-interface thread.
+TEST_F(SerialPty, AWriteNobodyReadsEndsByTheWriteTimeOut)
+{
+    port->Timeouts()->SetWriteTotalMultiplier(0);
+    port->Timeouts()->SetWriteTotalConstant(100);
+    port->Open();
+    std::vector<char> big(4 * 1024 * 1024, 'x');
+    const std::int32_t sent = port->Write(big.data(), static_cast<std::int32_t>(big.size()));
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, static_cast<std::int32_t>(big.size()));
+    EXPECT_TRUE(errors.empty());
+}
+
+// Every way in and out of a port gives back its descriptors: the device, the wake-up and
+// event descriptors of the port and of its event thread.
+TEST_F(SerialPty, OpeningAndClosingLeaveNoDescriptorsBehind)
+{
+    const std::size_t before = OpenDescriptors();
+    for (int round = 0; round < 3; ++round) {
+        port->OnRxChar = nullptr;
+        port->Open();
+        ASSERT_TRUE(port->Connected());
+        TveskSerial second;   // refused: the device is in use
+        second.SetPort(port->Port());
+        second.Open();
+        EXPECT_FALSE(second.Connected());
+        pty.Write("ab");
+        char buf[4];
+        ASSERT_TRUE(WaitUntil([&] { return port->InputCount() == 2; }));
+        EXPECT_EQ(port->Read(buf, 4), 2);
+        port->Close();
+
+        port->OnRxChar = [&](QObject *) { port->Close(); };   // closed from its own handler
+        port->Open();
+        pty.Write("c");
+        ASSERT_TRUE(WaitUntil([&] { return !port->Connected(); }));
+        ASSERT_TRUE(WaitUntil([&] { return OpenDescriptors() == before; }, 2000)) << "round " << round;
+    }
+    port->OnRxChar = nullptr;
 }
 
 } // namespace
