@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include <QList>
@@ -148,7 +149,15 @@ void CheckSI(const QString &text)
             return;
     for (const Prefix &p : kPrefixes) {
         const QString withPrefix = text + QString::fromUtf16(p.text);
-        const double scaled = SIStrToFloat(withPrefix);
+        double scaled = 0.0;
+        try {
+            scaled = SIStrToFloat(withPrefix);
+        } catch (const tk::EConvertError &) {
+            // Raised only when the prefix carries a finite number past the double range.
+            FUZZ_CHECK(std::fabs(value) * p.scale > std::numeric_limits<double>::max() / 10,
+                       "SIStrToFloat raises on " + Escaped(withPrefix.toUtf8()));
+            continue;
+        }
         FUZZ_CHECK(std::isfinite(scaled), "SIStrToFloat of " + Escaped(withPrefix.toUtf8()) + " is not finite");
         FUZZ_CHECK(Near(scaled, value * p.scale),
                    "SIStrToFloat of " + Escaped(withPrefix.toUtf8()) + QStringLiteral(" gives %1").arg(scaled, 0, 'g', 17));
