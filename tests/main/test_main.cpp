@@ -1,9 +1,12 @@
-// The window tests need one application object for the whole program.
+// The window tests need one application object for the whole program; they run offscreen,
+// also when the test list is asked for without the test environment.
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
