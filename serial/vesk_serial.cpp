@@ -197,7 +197,11 @@ void TCustomSerialPort::Open()
             CheckError();
         }
     }
+    QPointer<TCustomSerialPort> guard(this);
+    const HANDLE device = handle_;
     NotifyAfterOpen();
+    if (!guard || !connected_ || handle_ != device)
+        return;   // the handler closed the port (or deleted it): no line states to announce
     NotifyCTSChange(ModemSignals().Contains(msCTS));
     NotifyDSRChange(ModemSignals().Contains(msDSR));
     NotifyRLSDChange(ModemSignals().Contains(msRLSD));

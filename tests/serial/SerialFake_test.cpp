@@ -87,6 +87,32 @@ TEST_F(SerialFake, OpenAndCloseRunTheirStepsInOrder)
     EXPECT_EQ(port->ErrorMessage(), "OK");
 }
 
+// An open handler that closes (or deletes) the port ends the open there: no line states of a
+// closed port are announced, and no failed calls on its closed handle reported.
+TEST_F(SerialFake, AnOpenHandlerMayCloseOrDeleteThePort)
+{
+    auto &reported = CollectErrors();
+    LogNotifications();
+    port->OnAfterOpen = [this](QObject *) {
+        line->Append("AfterOpen");
+        port->Close();
+    };
+    line->SetModemLines(MS_CTS_ON);
+    port->Open();
+    EXPECT_FALSE(port->Connected());
+    const std::vector<std::string> expected = {
+        "BeforeOpen", "Open", "GetState", "SetState", "AfterOpen",
+        "CTS 0", "DSR 0", "RLSD 0", "BeforeClose", "Purge 12", "Purge 12", "Close", "AfterClose",
+    };
+    EXPECT_EQ(line->Log(), expected);
+    EXPECT_TRUE(reported.empty());
+
+    port->OnAfterOpen = [this](QObject *) { port.reset(); };
+    port->Open();
+    EXPECT_EQ(port, nullptr);
+    EXPECT_FALSE(line->IsOpen());
+}
+
 TEST_F(SerialFake, SettingsGoIntoTheControlBlock)
 {
     port->SetBaudRate(br19200);
