@@ -22,6 +22,12 @@ QByteArray Trim(const QByteArray &text)
     return text.mid(begin, end - begin);
 }
 
+// Editors saving as UTF-8 may put a byte-order mark first; the header search must not see it.
+QByteArray WithoutByteOrderMark(const QByteArray &text)
+{
+    return text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+}
+
 // Calls visit(lineStart, lineEnd) for each line of text[from..), lineEnd at its LF or the end;
 // stops when visit returns true and gives that line's start, else -1.
 template <typename Visit>
@@ -193,8 +199,9 @@ QByteArray JoinLines(std::initializer_list<QByteArray> lines)
 
 } // namespace
 
-void ReadSettingsText(const QByteArray &text, SettingsValues &v)
+void ReadSettingsText(const QByteArray &file, SettingsValues &v)
 {
+    const QByteArray text = WithoutByteOrderMark(file);
     if (const auto body = SectionBody(text, "[Meter]", "[RTC]")) {
         const auto type = LineValue(*body, "Type");
         if (type && type->size() <= 2) {
@@ -217,8 +224,9 @@ void ReadSettingsText(const QByteArray &text, SettingsValues &v)
                  v.ModbusSendRpt);
 }
 
-void ReadSessionText(const QByteArray &text, SessionValues &v)
+void ReadSessionText(const QByteArray &file, SessionValues &v)
 {
+    const QByteArray text = WithoutByteOrderMark(file);
     if (const auto body = SectionBody(text, "[CommPort]", "[RTC]")) {
         ReadText(*body, "PortNum", v.CommPortNum);
         ReadCode(*body, "ProtType", v.CommProtType, {"pVYR", "mbus", "mdbs"});

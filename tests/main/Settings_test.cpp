@@ -198,6 +198,25 @@ TEST(ProfileFile, SettingsValuesReadWholeAndChecked)
     }
 }
 
+// A file saved by a text editor as UTF-8 may begin with a byte-order mark; its first section
+// still reads.
+TEST(ProfileFile, ByteOrderMarkBeforeTheFirstSection)
+{
+    SettingsValues custom;
+    custom.MeterType = 0x04;
+    custom.RtcLogDate = 7;
+    SettingsValues settings;
+    ReadSettingsText("\xEF\xBB\xBF" + BuildSettingsText(custom), settings);
+    EXPECT_SETTINGS_EQ(settings, custom);
+
+    SessionValues session = DefaultSession();
+    session.CommPortNum = QStringLiteral("ttyUSB1");
+    session.CommProtType = QStringLiteral("mdbs");
+    SessionValues read;
+    ReadSessionText("\xEF\xBB\xBF" + BuildSessionText(session), read);
+    EXPECT_SESSION_EQ(read, session);
+}
+
 TEST(ProfileFile, MissingKeysAndSectionsKeepTheDefaults)
 {
     SettingsValues custom;
