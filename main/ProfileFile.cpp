@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <initializer_list>
 #include <optional>
 
@@ -143,10 +144,18 @@ void ReadIntOf(const QByteArray &body, const char *key, qint32 &field, std::init
             field = *value;
 }
 
+// Every character of the value; QString::fromUtf8 would drop a leading U+FEFF and so change
+// what was written.
+QString Utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 void ReadText(const QByteArray &body, const char *key, QString &field)
 {
     if (const auto text = LineValue(body, key))
-        field = QString::fromUtf8(*text);
+        field = Utf8Text(*text);
 }
 
 void ReadCode(const QByteArray &body, const char *key, QString &field, std::initializer_list<const char *> codes)
@@ -256,7 +265,7 @@ void ReadSessionText(const QByteArray &file, SessionValues &v)
         if (const auto start = ValueStart(*body, "SaveDir")) {
             const QByteArray dir = Trim(body->mid(*start));
             if (dir != "cur")
-                v.CommonSaveDir = QString::fromUtf8(dir);
+                v.CommonSaveDir = Utf8Text(dir);
         }
     }
 }

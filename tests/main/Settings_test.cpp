@@ -217,6 +217,25 @@ TEST(ProfileFile, ByteOrderMarkBeforeTheFirstSection)
     EXPECT_SESSION_EQ(read, session);
 }
 
+// Text values keep every character, a leading U+FEFF (whose UTF-8 form is a byte-order mark)
+// included, so that what is written reads back the same.
+TEST(ProfileFile, TextValuesKeepALeadingFormatCharacter)
+{
+    const QString bom(QChar(0xFEFF));
+    const QString values[] = {bom + QStringLiteral(" /home/u"), bom, bom + bom + QStringLiteral("x")};
+    for (const QString &value : values) {
+        SessionValues v = DefaultSession();
+        v.CommPortNum = value;
+        v.SetCmd = value;
+        v.CommonSaveDir = value;
+        SessionValues read;
+        ReadSessionText(BuildSessionText(v), read);
+        EXPECT_EQ(read.CommPortNum, value);
+        EXPECT_EQ(read.SetCmd, value);
+        EXPECT_EQ(read.CommonSaveDir, value);
+    }
+}
+
 TEST(ProfileFile, MissingKeysAndSectionsKeepTheDefaults)
 {
     SettingsValues custom;
