@@ -200,6 +200,7 @@ TEST_F(ExtIntTest, MeterAddressIsKeptEqualAcrossTheThreeSpinEdits)
     } cases[] = {
         {w->SpEdit_PrimAddr, 17},
         {w->SpEdit_PrimAddr, 250},
+        {Frm_HM_Log->SpEdit_PrimAddr, 5},
         {Frm_IrDA_Cfg->SpEdit_PrimAddr, 99},
         {w->SpEdit_PrimAddr, 1},
     };

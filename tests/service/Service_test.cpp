@@ -130,6 +130,7 @@ TEST_F(ServiceWindows, AdapterAddressIsKeptEqualAcrossTheWindows)
     } cases[] = {
         {Frm_Other->SpEdit_Addr, 7},
         {Frm_IR_Adapter->SpEdit_Addr, 254},
+        {Frm_HM_Log->SpEdit_Addr, 12},
         {Frm_IrDA_Cfg->SpEdit_Addr, 90},
         {Frm_Other->SpEdit_Addr, 1},
         {Frm_IR_Adapter->SpEdit_Addr, 33},
