@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -336,6 +337,79 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"ProprietaryBroadcast", "9.21.051", "pVYR", "brdc", 0, &TFrm_IrDA_Cfg::RdBtn_pVYR,
                     {4, 1, 0, 0}, 255, false}),
     [](const testing::TestParamInfo<StartupCase> &info) { return std::string(info.param.name); });
+
+// A serial-port list of the test's own, so that no test depends on the machine's ports.
+class FakePorts {
+public:
+    explicit FakePorts(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            Add(name);
+        SetPortListRoot(dir_.path().toStdString());
+    }
+    ~FakePorts() { SetPortListRoot("/sys/class/tty"); }
+    void Add(const char *name)
+    {
+        QDir(dir_.path()).mkpath(QString::fromLatin1(name) + QStringLiteral("/device"));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QStringList Items(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+struct SavedPortCase {
+    const char *saved;
+    const char *selected;
+};
+
+class SavedPort : public testing::TestWithParam<SavedPortCase> {};
+
+TEST_P(SavedPort, SelectedWhenTheSystemHasItElseTheComponentsPort)
+{
+    const SavedPortCase &c = GetParam();
+    FakePorts ports{"ttyUSB0", "ttyS1", "ttyACM3"};
+    Windows windows(QStringLiteral("9.21.051"), [&](const QDir &dir) {
+        WriteFile(dir, QStringLiteral("Profile/session.save"), Session(c.saved, "pVYR", "prim"));
+    });
+    const QComboBox *box = Frm_IrDA_Cfg->CmBox_Port;
+    EXPECT_EQ(Items(box), (QStringList{"ttyACM3", "ttyS1", "ttyUSB0"}));
+    EXPECT_EQ(box->currentText().toStdString(), c.selected);
+    // Nothing is open yet: the panel names the component's own port.
+    EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(1).toStdString(), "ttyACM3");
+    EXPECT_FALSE(Frm_HM_Log->SerialPort->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SavedPort,
+                         testing::Values(SavedPortCase{"ttyS1", "ttyS1"}, SavedPortCase{"ttyUSB0", "ttyUSB0"},
+                                         SavedPortCase{"COM7", "ttyACM3"}, SavedPortCase{"", "ttyACM3"}),
+                         [](const testing::TestParamInfo<SavedPortCase> &info) {
+                             return std::string("Saved_") + (*info.param.saved ? info.param.saved : "none");
+                         });
+
+TEST(SavedPort, RefreshListsNewPortsAndKeepsTheComponentsPort)
+{
+    FakePorts ports{"ttyS1"};
+    Windows windows;
+    ports.Add("ttyACM0");
+    Frm_IrDA_Cfg->Btn_PortRefresh->click();
+    EXPECT_EQ(Items(Frm_IrDA_Cfg->CmBox_Port), (QStringList{"ttyACM0", "ttyS1"}));
+    EXPECT_EQ(Frm_IrDA_Cfg->CmBox_Port->currentText().toStdString(), "ttyS1");
+    EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(1).toStdString(), "ttyS1");
+
+    // A port that is no longer listed leaves the box without a text.
+    Frm_HM_Log->SerialPort->SetPort(QStringLiteral("ttyUSB9"));
+    Frm_IrDA_Cfg->Btn_PortRefresh->click();
+    EXPECT_EQ(Frm_IrDA_Cfg->CmBox_Port->currentIndex(), -1);
+    EXPECT_TRUE(Frm_IrDA_Cfg->CmBox_Port->currentText().isEmpty());
+}
 
 TEST(SavedSession, NonZeroEditionsHideTheAdapterGroup)
 {

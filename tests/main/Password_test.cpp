@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Colors.h"
 #include "Dialogs.h"
 #include "ExtInterface.h"
 #include "Forms.h"
@@ -230,6 +231,29 @@ TEST(PasswordPrompt, EnterConfirmsThePromptOnly)
     EXPECT_EQ(ShowAndPressEnter(Frm_PswChange, Frm_PswChange->Edit_NewPsw, &closedByEnter), int(tk::mrCancel));
     EXPECT_FALSE(closedByEnter);
     EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
+}
+
+TEST(PasswordChange, WorkplaceCaptionGreyWhileTheWindowIsUp)
+{
+    Windows windows(QStringLiteral("9.21.051"));
+    std::uint32_t whileShown = tk::clBlack;
+    int ticks = 0;
+    QTimer timer;
+    // The activation handler runs once the window has become the active one.
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!Frm_PswChange->isVisible())
+            return;
+        if (!Frm_PswChange->isActiveWindow() && ++ticks < 500) {
+            Frm_PswChange->activateWindow();
+            return;
+        }
+        whileShown = tk::FontColor(Frm_HM_Log->Lbl_WP);
+        Frm_PswChange->Close();
+    });
+    timer.start(5);
+    Frm_PswChange->ShowModal();
+    EXPECT_EQ(whileShown, tk::clGray);
+    EXPECT_EQ(tk::FontColor(Frm_HM_Log->Lbl_WP), tk::clBlack);
 }
 
 struct ChangeCase {
