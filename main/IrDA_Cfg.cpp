@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "BroadcastSet.h"
 #include "Bind.h"
@@ -134,7 +135,7 @@ void TFrm_IrDA_Cfg::FormCreate()
         SetClientSize(std::max(350, least.width()), std::max(410, least.height()));
     }
 
-    const int saved = CmBox_Port->findText(Frm_HM_Log->CommPortNum, Qt::MatchExactly);
+    const int saved = CmBox_Port->findText(Frm_HM_Log->CommPortNum, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (!Frm_HM_Log->CommPortNum.isEmpty() && saved >= 0)
         CmBox_Port->setCurrentIndex(saved);
 

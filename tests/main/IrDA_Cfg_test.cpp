@@ -389,7 +389,9 @@ TEST_P(SavedPort, SelectedWhenTheSystemHasItElseTheComponentsPort)
 
 INSTANTIATE_TEST_SUITE_P(Table, SavedPort,
                          testing::Values(SavedPortCase{"ttyS1", "ttyS1"}, SavedPortCase{"ttyUSB0", "ttyUSB0"},
-                                         SavedPortCase{"COM7", "ttyACM3"}, SavedPortCase{"", "ttyACM3"}),
+                                         SavedPortCase{"COM7", "ttyACM3"}, SavedPortCase{"", "ttyACM3"},
+                                         // Names are compared as they are written.
+                                         SavedPortCase{"ttys1", "ttyACM3"}),
                          [](const testing::TestParamInfo<SavedPortCase> &info) {
                              return std::string("Saved_") + (*info.param.saved ? info.param.saved : "none");
                          });
