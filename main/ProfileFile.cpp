@@ -144,11 +144,12 @@ void ReadIntOf(const QByteArray &body, const char *key, qint32 &field, std::init
             field = *value;
 }
 
-// Every character of the value; QString::fromUtf8 would drop a leading U+FEFF and so change
-// what was written.
+// Every character of the value: QString::fromUtf8 would drop a leading U+FEFF, and a decoder
+// that keeps state would hold back a broken sequence at the end instead of replacing it.
 QString Utf8Text(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }
 

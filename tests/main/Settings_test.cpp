@@ -234,6 +234,15 @@ TEST(ProfileFile, TextValuesKeepALeadingFormatCharacter)
         EXPECT_EQ(read.SetCmd, value);
         EXPECT_EQ(read.CommonSaveDir, value);
     }
+
+    // A broken UTF-8 sequence at the end of a value is shown as a replacement character, never
+    // dropped (which would leave a trailing blank).
+    SessionValues broken;
+    ReadSessionText(ReplaceFirst(ReplaceFirst(kDefaultSession, "PortNum = ", "PortNum = a \xC6"),
+                                 "SaveDir = /home/user", "SaveDir = /a \xC6"),
+                    broken);
+    EXPECT_EQ(broken.CommPortNum, QStringLiteral("a \uFFFD"));
+    EXPECT_EQ(broken.CommonSaveDir, QStringLiteral("/a \uFFFD"));
 }
 
 TEST(ProfileFile, MissingKeysAndSectionsKeepTheDefaults)
