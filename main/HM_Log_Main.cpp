@@ -1,7 +1,6 @@
 #include "HM_Log_Main.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QScreen>
@@ -27,6 +26,12 @@ TFrm_HM_Log::TFrm_HM_Log(QWidget *parent)
         menu->menuAction()->setObjectName(menu->objectName());
 
     StatusBar->SetPanels({610, 70, 80});
+    // The first two panels keep their width whatever they show; the version panel, last, reaches
+    // the right edge and is never narrower than its text (the widths suit the original's small
+    // font). Panels whose width the layout may ignore end up drawn over each other.
+    for (int i = 0; i < 2; ++i)
+        StatusBar->Panel(i)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    StatusBar->Panel(2)->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 
     ExTimer = new tk::TTimer(this, 1000, false);
     ExTOTimer = new tk::TTimer(this, 1000, false);
@@ -97,13 +102,6 @@ void TFrm_HM_Log::FormCreate()
     EditionCode = editionChar.isDigit() ? editionChar.digitValue() : 4;
 
     StatusBar->SetPanelText(2, QStringLiteral("Версия ") + VersionText.left(8));
-    // The panel widths were chosen for the original's small font; the version panel grows
-    // rather than cut its text.
-    QLabel *versionPanel = StatusBar->Panel(2);
-    const int versionWidth = versionPanel->fontMetrics().horizontalAdvance(versionPanel->text())
-                             + 2 * versionPanel->frameWidth() + 2 * versionPanel->margin() + 4;
-    if (versionWidth > versionPanel->width())
-        versionPanel->setFixedWidth(versionWidth);
 
     FwVersion = 0x901;
     ModCode = 0;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "Forms.h"
+#include "StatusBar.h"
 #include "HM_Log_Main.h"
 
 namespace {
@@ -172,15 +173,30 @@ TEST(Startup, BuildVersionGivesTheBrandUserEditionAndIdleState)
     EXPECT_EQ(Frm_HM_Log->Timer_ADC_Test->Interval(), 1000);
 }
 
-TEST(Startup, StatusPanelsHaveTheirFixedWidths)
+TEST(Startup, StatusPanelsStandSideBySideAtTheirWidths)
 {
     Startup startup(TFrm_HM_Log::VersionTextForStart);
-    EXPECT_EQ(Frm_HM_Log->StatusBar->Panel(0)->width(), 610);
-    EXPECT_EQ(Frm_HM_Log->StatusBar->Panel(1)->width(), 70);
-    // The version panel is 80 wide unless its text needs more.
-    QLabel *version = Frm_HM_Log->StatusBar->Panel(2);
-    EXPECT_EQ(version->width(),
-              std::max(80, version->fontMetrics().horizontalAdvance(version->text()) + 2 * version->frameWidth() + 4));
+    Frm_HM_Log->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frm_HM_Log));
+    tk::StatusBar *bar = Frm_HM_Log->StatusBar;
+    EXPECT_EQ(bar->Panel(0)->width(), 610);
+    EXPECT_EQ(bar->Panel(1)->width(), 70);
+    // The version panel is at least 80 wide, and wider when its text needs it.
+    QLabel *version = bar->Panel(2);
+    EXPECT_GE(version->width(), 80);
+    EXPECT_GE(version->contentsRect().width(), version->fontMetrics().horizontalAdvance(version->text()));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LE(bar->Panel(i)->geometry().right(), bar->Panel(i + 1)->geometry().left()) << "panel " << i;
+    EXPECT_LE(version->geometry().right(), bar->contentsRect().right());
+
+    // A long result text stays in its panel and moves no other.
+    const QRect before = version->geometry();
+    bar->SetPanelText(0, QString(200, QLatin1Char('W')));
+    bar->SetPanelText(1, QStringLiteral("/dev/serial/by-id/usb-adapter-port0"));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->Panel(0)->width(), 610);
+    EXPECT_EQ(bar->Panel(1)->width(), 70);
+    EXPECT_EQ(version->geometry(), before);
 }
 
 TEST(Startup, MenuTreeHasEveryItemInItsOrder)
