@@ -26,11 +26,7 @@ TFrm_HM_Log::TFrm_HM_Log(QWidget *parent)
         menu->menuAction()->setObjectName(menu->objectName());
 
     StatusBar->SetPanels({610, 70, 80});
-    // The first two panels keep their width whatever they show; the version panel, last, reaches
-    // the right edge and is never narrower than its text (the widths suit the original's small
-    // font). Panels whose width the layout may ignore end up drawn over each other.
-    for (int i = 0; i < 2; ++i)
-        StatusBar->Panel(i)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // The version panel is never narrower than its text (the widths suit the original's small font).
     StatusBar->Panel(2)->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 
     ExTimer = new tk::TTimer(this, 1000, false);

@@ -26,8 +26,9 @@ void StatusBar::SetPanels(const QList<int> &widths)
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         panel->setTextFormat(Qt::PlainText);
-        // A long text must not widen its panel and push the others.
-        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A long text must not widen its panel and push the others; a policy that lets the layout
+        // ignore the width would draw the panels over each other.
+        panel->setSizePolicy(last ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Preferred);
         addWidget(panel, last ? 1 : 0);
         panels_.append(panel);
     }
