@@ -3,42 +3,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
-#include <functional>
 #include <string>
 
 #include "About.h"
-#include "Forms.h"
 #include "HM_Log_Main.h"
 #include "Help.h"
+#include "ProgramFixture.h"
 
 namespace {
 
-class Windows {
-public:
-    Windows(const QString &version, const std::function<void(const QDir &)> &prepare)
-    {
-        oldDir_ = QDir::currentPath();
-        if (prepare)
-            prepare(QDir(dir_.path()));
-        QDir::setCurrent(dir_.path());
-        oldVersion_ = TFrm_HM_Log::VersionTextForStart;
-        TFrm_HM_Log::VersionTextForStart = version;
-        CreateForms();
-    }
-    ~Windows()
-    {
-        DestroyForms();
-        TFrm_HM_Log::VersionTextForStart = oldVersion_;
-        QDir::setCurrent(oldDir_);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
-    QString oldVersion_;
-};
+using testsupport::ProgramWindows;
 
 void Put(const QDir &dir, const char *name, const QByteArray &bytes)
 {
@@ -65,7 +40,7 @@ class AboutAndHelp : public testing::TestWithParam<EditionCase> {};
 TEST_P(AboutAndHelp, FilledByEditionAtCreation)
 {
     const EditionCase &c = GetParam();
-    Windows windows(QString::fromLatin1(c.version), [](const QDir &dir) {
+    ProgramWindows windows(QString::fromLatin1(c.version), [](const QDir &dir) {
         Put(dir, "Help_K.txt", kHelpK);
         Put(dir, "Help_R.txt", kHelpR);
     });
@@ -99,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Help, MissingOrEmptyFileGivesTheNotice)
 {
     for (bool empty : {false, true}) {
-        Windows windows(QStringLiteral("9.21.051"), [&](const QDir &dir) {
+        ProgramWindows windows(QStringLiteral("9.21.051"), [&](const QDir &dir) {
             if (empty)
                 Put(dir, "Help_K.txt", QByteArray());
             Put(dir, "Help_R.txt", kHelpR);   // another edition's file is not taken

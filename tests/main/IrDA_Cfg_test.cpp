@@ -2,7 +2,6 @@
 // windows and menus, the saved choice taken at start-up, and the port it opens.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -13,61 +12,23 @@
 #include <termios.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "BroadcastSet.h"
 #include "Colors.h"
 #include "ExtInterface.h"
-#include "Forms.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "IrDA_Veltar.h"
 #include "Other.h"
 #include "RTC.h"
+#include "ProgramFixture.h"
 #include "TestSupport.h"
 #include "vesk_serial.h"
 
 namespace {
 
-// A test before may have ended the application's event loops (by closing its last window),
-// after which a modal window would return at once; a short run of the application's own loop
-// clears that.
-void ResumeEventLoops()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
-// All windows of one edition in a temporary current directory; prepare may put files into
-// it first.
-class Windows {
-public:
-    explicit Windows(const QString &version = QStringLiteral("9.21.051"),
-                     const std::function<void(const QDir &)> &prepare = {})
-    {
-        oldDir_ = QDir::currentPath();
-        if (prepare)
-            prepare(QDir(dir_.path()));
-        QDir::setCurrent(dir_.path());
-        oldVersion_ = TFrm_HM_Log::VersionTextForStart;
-        TFrm_HM_Log::VersionTextForStart = version;
-        ResumeEventLoops();
-        CreateForms();
-    }
-    ~Windows()
-    {
-        Frm_HM_Log->ExTimer->SetEnabled(false);
-        DestroyForms();
-        TFrm_HM_Log::VersionTextForStart = oldVersion_;
-        QDir::setCurrent(oldDir_);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
-    QString oldVersion_;
-};
+using testsupport::ProgramWindows;
 
 void WriteFile(const QDir &dir, const QString &name, const QByteArray &bytes)
 {
@@ -135,7 +96,7 @@ class ProtocolButtons : public testing::TestWithParam<ProtocolCase> {};
 TEST_P(ProtocolButtons, SwitchLineMenusAndOtherWindows)
 {
     const ProtocolCase &c = GetParam();
-    Windows windows;
+    ProgramWindows windows;
     TFrm_HM_Log *main = Frm_HM_Log;
     main->MBusAddr = 17;
     main->MBusBR = 4800;
@@ -214,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProtocolButtons, BusRateTheListDoesNotOfferKeepsTheProtocolsOwnDefault)
 {
-    Windows windows;
+    ProgramWindows windows;
     Frm_HM_Log->MBusBR = 19200;
     Frm_HM_Log->ModbusBR = 115200;
     Frm_IrDA_Cfg->RdBtn_MBus->setChecked(true);
@@ -237,7 +198,7 @@ class AdapterBox : public testing::TestWithParam<AdapterCase> {};
 TEST_P(AdapterBox, TickedForcesTheProprietaryLineAndClearedRestoresTheProtocol)
 {
     const AdapterCase &c = GetParam();
-    Windows windows(QStringLiteral("9.21.050"));
+    ProgramWindows windows(QStringLiteral("9.21.050"));
     (Frm_IrDA_Cfg->*c.button)->setChecked(true);
     Frm_IrDA_Cfg->RdBtn_BroadcastAddr->setChecked(true);
     Frm_HM_Log->MeterAddr = 0;
@@ -274,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AdapterBox, ProtocolButtonClearsItAndTakesTheFixedLine)
 {
-    Windows windows(QStringLiteral("9.21.050"));
+    ProgramWindows windows(QStringLiteral("9.21.050"));
     Frm_HM_Log->MBusBR = 4800;
     Frm_HM_Log->MBusParity = 2;
     Frm_IrDA_Cfg->ChBox_IrDA->setChecked(true);
@@ -286,7 +247,7 @@ TEST(AdapterBox, ProtocolButtonClearsItAndTakesTheFixedLine)
 
 TEST(AdapterBox, AddressByteFollowsTheBox)
 {
-    Windows windows(QStringLiteral("9.21.050"));
+    ProgramWindows windows(QStringLiteral("9.21.050"));
     Frm_IrDA_Cfg->SpEdit_Addr->setValue(7);
     EXPECT_EQ(Frm_IrDA_Cfg->AddressByte(), 0);
     Frm_IrDA_Cfg->ChBox_IrDA->setChecked(true);
@@ -310,7 +271,7 @@ class SavedSession : public testing::TestWithParam<StartupCase> {};
 TEST_P(SavedSession, ChoiceTakesEffectAtStartWithoutOpeningThePort)
 {
     const StartupCase &c = GetParam();
-    Windows windows(QString::fromLatin1(c.version), [&](const QDir &dir) {
+    ProgramWindows windows(QString::fromLatin1(c.version), [&](const QDir &dir) {
         WriteFile(dir, QStringLiteral("Profile/settings.cnf"),
                   Settings("Addr = 12\r\nBR = 9600\r\nCadr = O2\r\nSendTO = 300\r\nSendRpt = 1",
                            "Addr = 21\r\nBR = 4800\r\nCadr = E1\r\nSendTO = 500\r\nSendRpt = 1"));
@@ -376,7 +337,7 @@ TEST_P(SavedPort, SelectedWhenTheSystemHasItElseTheComponentsPort)
 {
     const SavedPortCase &c = GetParam();
     FakePorts ports{"ttyUSB0", "ttyS1", "ttyACM3"};
-    Windows windows(QStringLiteral("9.21.051"), [&](const QDir &dir) {
+    ProgramWindows windows(QStringLiteral("9.21.051"), [&](const QDir &dir) {
         WriteFile(dir, QStringLiteral("Profile/session.save"), Session(c.saved, "pVYR", "prim"));
     });
     const QComboBox *box = Frm_IrDA_Cfg->CmBox_Port;
@@ -399,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SavedPort,
 TEST(SavedPort, RefreshListsNewPortsAndKeepsTheComponentsPort)
 {
     FakePorts ports{"ttyS1"};
-    Windows windows;
+    ProgramWindows windows;
     ports.Add("ttyACM0");
     Frm_IrDA_Cfg->Btn_PortRefresh->click();
     EXPECT_EQ(Items(Frm_IrDA_Cfg->CmBox_Port), (QStringList{"ttyACM0", "ttyS1"}));
@@ -416,12 +377,12 @@ TEST(SavedPort, RefreshListsNewPortsAndKeepsTheComponentsPort)
 TEST(SavedSession, NonZeroEditionsHideTheAdapterGroup)
 {
     {
-        Windows windows(QStringLiteral("9.21.051"));
+        ProgramWindows windows(QStringLiteral("9.21.051"));
         EXPECT_TRUE(Frm_IrDA_Cfg->GrBox_IrDA->isHidden());
         EXPECT_EQ(Frm_IrDA_Cfg->width(), std::max(350, Frm_IrDA_Cfg->minimumSizeHint().width()));
         EXPECT_EQ(Frm_IrDA_Cfg->height(), std::max(410, Frm_IrDA_Cfg->minimumSizeHint().height()));
     }
-    Windows windows(QStringLiteral("9.21.050"));
+    ProgramWindows windows(QStringLiteral("9.21.050"));
     EXPECT_FALSE(Frm_IrDA_Cfg->GrBox_IrDA->isHidden());
     EXPECT_FALSE(Frm_IrDA_Cfg->ChBox_IrDA->isChecked());
 }
@@ -464,7 +425,7 @@ TEST(Port, TypedDevicePathOpensAndPanelFollows)
 {
     testsupport::PtyPair pty;
     const QString path = QString::fromStdString(pty.SlavePath());
-    Windows windows;
+    ProgramWindows windows;
     TypePort(path);
     EXPECT_TRUE(Frm_HM_Log->SerialPort->Connected());
     EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(1), path);
@@ -497,7 +458,7 @@ TEST(Port, TypedDevicePathOpensAndPanelFollows)
 TEST(Port, LineChoicesReachTheDevice)
 {
     testsupport::PtyPair pty;
-    Windows windows;
+    ProgramWindows windows;
     TypePort(QString::fromStdString(pty.SlavePath()));
     ASSERT_TRUE(Frm_HM_Log->SerialPort->Connected());
     const LineCase cases[] = {
@@ -522,7 +483,7 @@ TEST(Port, LineChoicesReachTheDevice)
 
 TEST(Port, FailedOpenShowsUnknownPort)
 {
-    Windows windows;
+    ProgramWindows windows;
     const QString missing = QDir::current().filePath(QStringLiteral("no-such-tty"));
     TypePort(missing);
     EXPECT_FALSE(Frm_HM_Log->SerialPort->Connected());
@@ -533,7 +494,7 @@ TEST(OkButton, StartsIdentificationInTheProprietaryProtocolOnly)
 {
     for (QRadioButton *TFrm_IrDA_Cfg::*button :
          {&TFrm_IrDA_Cfg::RdBtn_pVYR, &TFrm_IrDA_Cfg::RdBtn_MBus, &TFrm_IrDA_Cfg::RdBtn_ModBus}) {
-        Windows windows;
+        ProgramWindows windows;
         TFrm_IrDA_Cfg *dialog = Frm_IrDA_Cfg;
         (dialog->*button)->setChecked(true);
         // The dialog's port is one that cannot open, so closing it sends nothing anywhere.
@@ -555,7 +516,7 @@ TEST(OkButton, StartsIdentificationInTheProprietaryProtocolOnly)
 
 TEST(AddressModes, MeterAddressFollowsModeAndSpinEdits)
 {
-    Windows windows;
+    ProgramWindows windows;
     TFrm_IrDA_Cfg *dialog = Frm_IrDA_Cfg;
     dialog->RdBtn_MBus->setChecked(true);
     dialog->RdBtn_PrimaryAddr->setChecked(true);
@@ -585,7 +546,7 @@ TEST(AddressModes, MeterAddressFollowsModeAndSpinEdits)
 
 TEST(AddressModes, AdapterAddressIsKeptEqualInFourWindows)
 {
-    Windows windows(QStringLiteral("9.21.050"));
+    ProgramWindows windows(QStringLiteral("9.21.050"));
     Frm_IrDA_Cfg->SpEdit_Addr->setValue(9);
     for (QSpinBox *spin : {Frm_HM_Log->SpEdit_Addr, Frm_Other->SpEdit_Addr, Frm_IR_Adapter->SpEdit_Addr})
         EXPECT_EQ(spin->value(), 9) << spin->window()->objectName().toStdString();

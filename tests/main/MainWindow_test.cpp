@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <pty.h>
@@ -23,36 +22,21 @@
 #include "Forms.h"
 #include "StatusBar.h"
 #include "HM_Log_Main.h"
+#include "ProgramFixture.h"
 
 namespace {
 
-// Creates the windows with a given version text inside an empty temporary current directory,
-// and takes them down again.
-class Startup {
+// The windows of a given version text in an empty temporary current directory, or in one with
+// an empty profile folder.
+class Startup : public testsupport::ProgramWindows {
 public:
     explicit Startup(const QString &versionText, bool withProfileDir = false)
+        : ProgramWindows(versionText, [withProfileDir](const QDir &dir) {
+              if (withProfileDir)
+                  dir.mkdir(QStringLiteral("Profile"));
+          })
     {
-        oldDir_ = QDir::currentPath();
-        EXPECT_TRUE(dir_.isValid());
-        if (withProfileDir)
-            QDir(dir_.path()).mkdir(QStringLiteral("Profile"));
-        QDir::setCurrent(dir_.path());
-        oldVersion_ = TFrm_HM_Log::VersionTextForStart;
-        TFrm_HM_Log::VersionTextForStart = versionText;
-        CreateForms();
     }
-    ~Startup()
-    {
-        DestroyForms();
-        TFrm_HM_Log::VersionTextForStart = oldVersion_;
-        QDir::setCurrent(oldDir_);
-    }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
-    QString oldVersion_;
 };
 
 // Every menu item of the main window by name; a submenu by its own item.
@@ -322,7 +306,7 @@ TEST(Shutdown, SessionReadAtStartIsWrittenBackOnClose)
     // The windows of this run have started with the defaults; the next run reads what this one saves.
     EXPECT_EQ(Frm_HM_Log->CommProtType.toStdString(), "pVYR");
     EXPECT_EQ(Frm_HM_Log->MBusSendTO, 300);
-    const QString session = QDir(startup.path()).filePath(QStringLiteral("Profile/session.save"));
+    const QString session = startup.Dir().filePath(QStringLiteral("Profile/session.save"));
     ASSERT_FALSE(QFile::exists(session));
 
     Frm_HM_Log->CommPortNum = QStringLiteral("ttyS3");

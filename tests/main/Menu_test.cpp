@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,7 +21,6 @@
 #include "EI_Config.h"
 #include "ExtInterface.h"
 #include "FlowVerific.h"
-#include "Forms.h"
 #include "HM_Config.h"
 #include "HM_Log_Main.h"
 #include "InterfSelect.h"
@@ -32,6 +30,7 @@
 #include "ModBus_Cfg.h"
 #include "NBFi_Config.h"
 #include "Other.h"
+#include "ProgramFixture.h"
 #include "PswChange.h"
 #include "PulsesCheck.h"
 #include "RTC.h"
@@ -41,40 +40,14 @@
 
 namespace {
 
-// A test before may have ended the application's event loops (by closing its last window),
-// after which a modal window would return at once; a short run of the application's own loop
-// clears that.
-void ResumeEventLoops()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
-class Windows {
+// The program's windows; the interface dialog applies its line when it closes, so it is kept off
+// the machine's ports.
+class Windows : public testsupport::ProgramWindows {
 public:
-    explicit Windows(const QString &version = QStringLiteral("9.21.051"))
+    explicit Windows(const QString &version = QStringLiteral("9.21.051")) : ProgramWindows(version)
     {
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        oldVersion_ = TFrm_HM_Log::VersionTextForStart;
-        TFrm_HM_Log::VersionTextForStart = version;
-        ResumeEventLoops();
-        CreateForms();
-        // The interface dialog applies its line when it closes: keep it off the machine's ports.
         Frm_IrDA_Cfg->CmBox_Port->setEditText(QDir::current().filePath(QStringLiteral("no-such-tty")));
     }
-    ~Windows()
-    {
-        Frm_HM_Log->ExTimer->SetEnabled(false);
-        DestroyForms();
-        TFrm_HM_Log::VersionTextForStart = oldVersion_;
-        QDir::setCurrent(oldDir_);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
-    QString oldVersion_;
 };
 
 struct Exchange {

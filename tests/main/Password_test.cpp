@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,48 +14,15 @@
 #include "Colors.h"
 #include "Dialogs.h"
 #include "ExtInterface.h"
-#include "Forms.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "Password.h"
+#include "ProgramFixture.h"
 #include "PswChange.h"
 
 namespace {
 
-// A test before may have ended the application's event loops (by closing its last window),
-// after which a modal window would return at once; a short run of the application's own loop
-// clears that.
-void ResumeEventLoops()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
-// All windows of one edition in an empty temporary current directory.
-class Windows {
-public:
-    explicit Windows(const QString &version)
-    {
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        oldVersion_ = TFrm_HM_Log::VersionTextForStart;
-        TFrm_HM_Log::VersionTextForStart = version;
-        ResumeEventLoops();
-        CreateForms();
-    }
-    ~Windows()
-    {
-        Frm_HM_Log->ExTimer->SetEnabled(false);
-        DestroyForms();
-        TFrm_HM_Log::VersionTextForStart = oldVersion_;
-        QDir::setCurrent(oldDir_);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
-    QString oldVersion_;
-};
+using testsupport::ProgramWindows;
 
 // Collects the message boxes shown meanwhile, answering each with OK.
 class Messages {
@@ -120,7 +85,7 @@ QString SentText(const char *name)
 TEST_P(PasswordKeys, OnlyDigitsUpToTheLimitReachTheText)
 {
     const KeyCase &c = GetParam();
-    Windows windows(QString::fromLatin1(c.version));
+    ProgramWindows windows(QString::fromLatin1(c.version));
     QLineEdit *edit = EditByName(c.edit);
     Type(edit, QString::fromUtf8(c.keys));
     EXPECT_EQ(edit->text().toStdString(), c.text);
@@ -142,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PasswordPrompt, BackspaceAndEditsInsideTheTextKeepEditAndSentTextOne)
 {
-    Windows windows(QStringLiteral("9.21.051"));
+    ProgramWindows windows(QStringLiteral("9.21.051"));
     QLineEdit *edit = Frm_Password->Edit_Psw;
     Type(edit, QStringLiteral("123"));
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -173,7 +138,7 @@ TEST(PasswordPrompt, BackspaceAndEditsInsideTheTextKeepEditAndSentTextOne)
 
 TEST(PasswordPrompt, MaskShowsOneStarPerDigitUntilTheBoxIsTicked)
 {
-    Windows windows(QStringLiteral("9.21.051"));
+    ProgramWindows windows(QStringLiteral("9.21.051"));
     QLineEdit *edit = Frm_Password->Edit_Psw;
     ASSERT_FALSE(Frm_Password->ChBox_PswShow->isChecked());
     Type(edit, QStringLiteral("123"));
@@ -187,7 +152,7 @@ TEST(PasswordPrompt, MaskShowsOneStarPerDigitUntilTheBoxIsTicked)
 
 TEST(PasswordChange, ShowBoxUnmasksAllThreeEdits)
 {
-    Windows windows(QStringLiteral("9.21.050"));
+    ProgramWindows windows(QStringLiteral("9.21.050"));
     Frm_PswChange->CurPswText = QStringLiteral("12345");
     Frm_PswChange->NewPswText = QStringLiteral("1");
     Frm_PswChange->DblPswText = QString();
@@ -222,7 +187,7 @@ int ShowAndPressEnter(tk::TForm *window, QLineEdit *edit, bool *closedByEnter)
 
 TEST(PasswordPrompt, EnterConfirmsThePromptOnly)
 {
-    Windows windows(QStringLiteral("9.21.051"));
+    ProgramWindows windows(QStringLiteral("9.21.051"));
     bool closedByEnter = false;
     Frm_Password->PswText = QStringLiteral("12");
     EXPECT_EQ(ShowAndPressEnter(Frm_Password, Frm_Password->Edit_Psw, &closedByEnter), int(tk::mrOk));
@@ -235,7 +200,7 @@ TEST(PasswordPrompt, EnterConfirmsThePromptOnly)
 
 TEST(PasswordChange, WorkplaceCaptionGreyWhileTheWindowIsUp)
 {
-    Windows windows(QStringLiteral("9.21.051"));
+    ProgramWindows windows(QStringLiteral("9.21.051"));
     std::uint32_t whileShown = tk::clBlack;
     int ticks = 0;
     QTimer timer;
@@ -273,7 +238,7 @@ class PasswordChangeStart : public testing::TestWithParam<ChangeCase> {};
 TEST_P(PasswordChangeStart, ChainOrNothing)
 {
     const ChangeCase &c = GetParam();
-    Windows windows(QString::fromLatin1(c.version));
+    ProgramWindows windows(QString::fromLatin1(c.version));
     Messages messages;
     Frm_HM_Log->MBusSendTO = 450;
     Frm_HM_Log->RequestKind = 0;
@@ -317,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PasswordText, AssignmentsGoToTheEdit)
 {
-    Windows windows(QStringLiteral("9.21.056"));
+    ProgramWindows windows(QStringLiteral("9.21.056"));
     Frm_Password->PswText = DefaultMeterPassword;
     EXPECT_EQ(Frm_Password->Edit_Psw->text().toStdString(), "8627");
     Frm_Password->Edit_Psw->clear();

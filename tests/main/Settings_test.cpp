@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "HM_Log_Main.h"
+#include "ProgramFixture.h"
 #include "ProfileFile.h"
 
 namespace {
@@ -379,17 +380,8 @@ TEST(ProfileFile, WholeFileWrite)
 // The main window's start-up and close in a fresh current folder.
 class MainWindowProfile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        cwd_ = QDir::currentPath();
-    }
-    void TearDown() override { QDir::setCurrent(oldDir_); }
-    QTemporaryDir dir_;
-    QString oldDir_;
-    QString cwd_;
+    testsupport::TempCurrentDir dir_;
+    const QString cwd_ = QDir::currentPath();
 };
 
 TEST_F(MainWindowProfile, FirstStartWithoutProfileFolder)

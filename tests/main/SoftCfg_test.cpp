@@ -4,40 +4,29 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Dialogs.h"
-#include "Forms.h"
 #include "HM_Log_Main.h"
+#include "ProgramFixture.h"
 #include "SoftConfig.h"
 
 namespace {
 
-class Windows {
+// The program's windows of the build's edition, with the profile folder in place.
+class Windows : public testsupport::ProgramWindows {
 public:
     explicit Windows(const std::function<void(const QDir &)> &prepare = {})
+        : ProgramWindows(TFrm_HM_Log::VersionTextForStart, [&](const QDir &dir) {
+              dir.mkdir(QStringLiteral("Profile"));
+              if (prepare)
+                  prepare(dir);
+          })
     {
-        oldDir_ = QDir::currentPath();
-        QDir(dir_.path()).mkdir(QStringLiteral("Profile"));
-        if (prepare)
-            prepare(QDir(dir_.path()));
-        QDir::setCurrent(dir_.path());
-        CreateForms();
     }
-    ~Windows()
-    {
-        DestroyForms();
-        QDir::setCurrent(oldDir_);
-    }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
 };
 
 class Messages {
