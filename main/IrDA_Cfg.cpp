@@ -1,5 +1,6 @@
 #include "IrDA_Cfg.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <algorithm>
 #include <initializer_list>
@@ -204,6 +205,7 @@ void TFrm_IrDA_Cfg::ShowPortState()
 
 void TFrm_IrDA_Cfg::CmBox_PortChange()
 {
+    CmBox_Port->lineEdit()->setModified(false);
     ApplyLine();
     ShowPortState();
     Frm_HM_Log->CommPortNum = CmBox_Port->currentText();
@@ -211,8 +213,9 @@ void TFrm_IrDA_Cfg::CmBox_PortChange()
 
 void TFrm_IrDA_Cfg::CmBox_PortTyped()
 {
-    // A device path typed into the box, confirmed by Enter or by leaving the box.
-    if (CmBox_Port->currentText() != Frm_HM_Log->CommPortNum)
+    // A device path typed into the box, confirmed by Enter or by leaving the box. Only typing
+    // counts: the focus merely passing through must not open a port or replace the saved one.
+    if (CmBox_Port->lineEdit()->isModified())
         CmBox_PortChange();
 }
 
