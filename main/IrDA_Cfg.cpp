@@ -269,7 +269,9 @@ void TFrm_IrDA_Cfg::Btn_PortCloseClick()
         ApplyLine();
         PortClosedByUser = 0;
         Btn_PortClose->setText(QStringLiteral("Закрыть порт"));
-        Lbl_ComPort->setText(QStringLiteral("Порт ") + port->Port() + QStringLiteral(" открыт"));
+        // A port that failed to open is not reported as open.
+        Lbl_ComPort->setText(QStringLiteral("Порт ") + port->Port()
+                             + (port->Connected() ? QStringLiteral(" открыт") : QStringLiteral(" не открыт")));
     }
     ShowPortState();
 }

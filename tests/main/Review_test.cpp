@@ -225,6 +225,24 @@ TEST(InterfaceDialog, LeavingThePortBoxAppliesOnlyWhatTheUserTyped)
     }
 }
 
+// Reopening with the button reports what happened: a port that did not open is not called open.
+TEST(InterfaceDialog, ReopenButtonDoesNotCallAFailedPortOpen)
+{
+    Windows windows;
+    TFrm_IrDA_Cfg *dialog = Frm_IrDA_Cfg;
+    const QString missing = Windows::NoSuchPort();
+    dialog->Btn_PortClose->click();
+    ASSERT_EQ(dialog->PortClosedByUser, 1);
+    EXPECT_EQ(dialog->Lbl_ComPort->text(), QStringLiteral("Порт ") + missing + QStringLiteral(" закрыт"));
+
+    dialog->Btn_PortClose->click();
+    EXPECT_FALSE(Frm_HM_Log->SerialPort->Connected());
+    EXPECT_EQ(dialog->PortClosedByUser, 0);
+    EXPECT_EQ(dialog->Btn_PortClose->text().toStdString(), "Закрыть порт");
+    EXPECT_EQ(dialog->Lbl_ComPort->text(), QStringLiteral("Порт ") + missing + QStringLiteral(" не открыт"));
+    EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(1).toStdString(), "COM ???");
+}
+
 // ---- Windows the menu prepares
 
 TEST(CurrentValues, ModbusLeavesTheDeviceGroupAsItWasAndStartsNoChain)
