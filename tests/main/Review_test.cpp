@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -15,51 +14,23 @@
 #include "Colors.h"
 #include "Dialogs.h"
 #include "ExtInterface.h"
-#include "Forms.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
+#include "ProgramFixture.h"
 #include "PswChange.h"
 #include "Remote.h"
 #include "vesk_serial.h"
 
 namespace {
 
-// A test before may have ended the application's event loops (by closing its last window),
-// after which a modal window would return at once; a short run of the application's own loop
-// clears that.
-void ResumeEventLoops()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
-// All windows of one edition in an empty temporary current directory, the interface dialog's
-// port kept off the machine's ports.
-class Windows {
+// All windows of one edition, the interface dialog's port kept off the machine's ports.
+class Windows : public testsupport::ProgramWindows {
 public:
-    explicit Windows(const QString &version = QStringLiteral("9.21.050"))
+    explicit Windows(const QString &version = QStringLiteral("9.21.050")) : ProgramWindows(version)
     {
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(dir_.path());
-        oldVersion_ = TFrm_HM_Log::VersionTextForStart;
-        TFrm_HM_Log::VersionTextForStart = version;
-        ResumeEventLoops();
-        CreateForms();
         Frm_IrDA_Cfg->CmBox_Port->setEditText(NoSuchPort());
     }
-    ~Windows()
-    {
-        Frm_HM_Log->ExTimer->SetEnabled(false);
-        DestroyForms();
-        TFrm_HM_Log::VersionTextForStart = oldVersion_;
-        QDir::setCurrent(oldDir_);
-    }
     static QString NoSuchPort() { return QDir::current().filePath(QStringLiteral("no-such-tty")); }
-
-private:
-    QTemporaryDir dir_;
-    QString oldDir_;
-    QString oldVersion_;
 };
 
 // Answers every modal window shown while it lives: once the window is the active one (so that
