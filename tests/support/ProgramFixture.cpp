@@ -1,8 +1,5 @@
 #include "ProgramFixture.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include "Forms.h"
@@ -10,15 +7,6 @@
 #include "TestSupport.h"
 
 namespace testsupport {
-
-// A test before may have ended the application's event loops (by closing its last window),
-// after which a modal window would return at once; a short run of the application's own loop
-// clears that.
-void ResumeEventLoops()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
 
 TempCurrentDir::TempCurrentDir(const std::function<void(const QDir &)> &prepare)
 {
@@ -40,7 +28,6 @@ ProgramWindows::ProgramWindows(const QString &version, const std::function<void(
     TestApp();
     oldVersion_ = TFrm_HM_Log::VersionTextForStart;
     TFrm_HM_Log::VersionTextForStart = version;
-    ResumeEventLoops();
     CreateForms();
 }
 

@@ -7,8 +7,6 @@
 //                                        does. The destructor stops the exchange timers,
 //                                        destroys the windows and puts back the version text
 //                                        and the current directory.
-//   ResumeEventLoops()                   lets modal windows run again after an exit of the
-//                                        application's loops (see there).
 #pragma once
 #include <QDir>
 #include <QString>
@@ -17,8 +15,6 @@
 #include <functional>
 
 namespace testsupport {
-
-void ResumeEventLoops();
 
 class TempCurrentDir {
 public:
