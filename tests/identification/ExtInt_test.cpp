@@ -1,59 +1,17 @@
 // The current-values window: its start-up state, the reading choice, the error word, what the
 // read buttons clear, and the meter address kept equal across windows.
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "ExtInterface.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
+#include "ProgramFixture.h"
 
 namespace {
 
-// The program's one application object, made on first use unless the test program's own entry
-// made one, and destroyed after the last test so that nothing it holds is reported as leaked.
-class AppEnvironment : public testing::Environment {
-public:
-    static void Ensure()
-    {
-        if (!qApp) {
-            static int argc = 1;
-            static char arg0[] = "ExtInt_test";
-            static char *argv[] = {arg0, nullptr};
-            app_ = new QApplication(argc, argv);
-        }
-    }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    static inline QApplication *app_ = nullptr;
-};
-
-const testing::Environment *const appEnvironment = testing::AddGlobalTestEnvironment(new AppEnvironment);
-
 class ExtIntTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        AppEnvironment::Ensure();
-        Frm_HM_Log = new TFrm_HM_Log();
-        Frm_ExtInt = new TFrm_ExtInt();
-        Frm_IrDA_Cfg = new TFrm_IrDA_Cfg();
-        Frm_ExtInt->FormCreate();
-        w = Frm_ExtInt;
-    }
-    void TearDown() override
-    {
-        delete Frm_IrDA_Cfg;
-        Frm_IrDA_Cfg = nullptr;
-        delete Frm_ExtInt;
-        Frm_ExtInt = nullptr;
-        delete Frm_HM_Log;
-        Frm_HM_Log = nullptr;
-    }
+    testsupport::ProgramWindows windows_;
     QList<QLabel *> AllPanels() const
     {
         return {w->Pnl_Q, w->Pnl_V, w->Pnl_M, w->Pnl_Thot, w->Pnl_Tcool, w->Pnl_dT,
@@ -67,7 +25,7 @@ protected:
             panel->setText("x");
         Frm_HM_Log->StatusBar->SetPanelText(0, "x");
     }
-    TFrm_ExtInt *w = nullptr;
+    TFrm_ExtInt *w = Frm_ExtInt;
 };
 
 TEST_F(ExtIntTest, CreationHandlerSetsTheStartState)
