@@ -10,6 +10,7 @@
 #include "IrDA_Cfg.h"
 #include "IrDA_Veltar.h"
 #include "Other.h"
+#include "ProgramFixture.h"
 #include "PulsesCheck.h"
 #include "TechWin.h"
 
@@ -17,35 +18,7 @@ namespace {
 
 class ServiceWindows : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        Frm_HM_Log = new TFrm_HM_Log();
-        Frm_IrDA_Cfg = new TFrm_IrDA_Cfg();
-        Frm_Other = new TFrm_Other();
-        Frm_TechWin = new TFrm_TechWin();
-        Frm_IR_Adapter = new TFrm_IR_Adapter();
-        Frm_Flow = new TFrm_Flow();
-        Frm_PlsChk = new TFrm_PlsChk();
-        tk::SetMainForm(Frm_HM_Log);
-    }
-    void TearDown() override
-    {
-        tk::SetMainForm(nullptr);
-        delete Frm_PlsChk;
-        Frm_PlsChk = nullptr;
-        delete Frm_Flow;
-        Frm_Flow = nullptr;
-        delete Frm_IR_Adapter;
-        Frm_IR_Adapter = nullptr;
-        delete Frm_TechWin;
-        Frm_TechWin = nullptr;
-        delete Frm_Other;
-        Frm_Other = nullptr;
-        delete Frm_IrDA_Cfg;
-        Frm_IrDA_Cfg = nullptr;
-        delete Frm_HM_Log;
-        Frm_HM_Log = nullptr;
-    }
+    testsupport::ProgramWindows windows_;
 };
 
 TEST_F(ServiceWindows, FactoryWindowSelectsInletForMeterType0C)
