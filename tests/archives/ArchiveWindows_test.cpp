@@ -7,7 +7,7 @@ using namespace testwin;
 
 TEST(ArchiveWindows, ReadButtonsStartABlockRead)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         const char *name;
         QPushButton *button;
@@ -48,7 +48,7 @@ TEST(ArchiveWindows, ReadButtonsStartABlockRead)
 
 TEST(ArchiveWindows, ClearButtonsAskThePasswordAndClearTheirLog)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         const char *name;
         QPushButton *button;
@@ -98,7 +98,7 @@ TEST(ArchiveWindows, ClearButtonsAskThePasswordAndClearTheirLog)
 
 TEST(ArchiveWindows, TablesHoldTheirRows)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         tk::StringGrid *grid;
         int rows;

@@ -23,7 +23,7 @@ void SetSearchSession(const QString &type, int beg, int end, const QString &orde
 
 TEST(DeviceSearch, CreationTakesTheSessionFields)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     TFrm_DevSrch *w = Frm_DevSrch;
     const struct {
         QString type;
@@ -67,7 +67,7 @@ TEST(DeviceSearch, CreationTakesTheSessionFields)
 
 TEST(DeviceSearch, ModeButtonsSetEnablesAndSessionType)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     TFrm_DevSrch *w = Frm_DevSrch;
     const struct {
         QRadioButton *button;
@@ -101,7 +101,7 @@ TEST(DeviceSearch, ModeButtonsSetEnablesAndSessionType)
 
 TEST(DeviceSearch, ChangeHandlersWriteTheSessionFields)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     TFrm_DevSrch *w = Frm_DevSrch;
     TFrm_HM_Log *m = Frm_HM_Log;
     w->RdBtn_AllSecAddr->setChecked(true);
@@ -123,7 +123,7 @@ TEST(DeviceSearch, ChangeHandlersWriteTheSessionFields)
 
 TEST(BusConfig, CreationTakesTheSessionFields)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     TFrm_BroadSet *w = Frm_BroadSet;
     const struct {
         int beg, end, weight;
@@ -178,7 +178,7 @@ TEST(BusConfig, CommandWordsKeptInTheSessionText)
 
 TEST(BusConfig, ChangeHandlersWriteTheSessionFields)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     TFrm_BroadSet *w = Frm_BroadSet;
     TFrm_HM_Log *m = Frm_HM_Log;
     w->ChBox_RET_Set->setChecked(false);
@@ -205,7 +205,7 @@ TEST(BusConfig, ChangeHandlersWriteTheSessionFields)
 
 TEST(BusConfig, StartInModbusBuildsTheListOfTheOptions)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     TFrm_BroadSet *w = Frm_BroadSet;
     const struct {
         bool clock, pulses;
@@ -242,7 +242,7 @@ TEST(BusConfig, StartInModbusBuildsTheListOfTheOptions)
 
 TEST(BusConfig, StartInMBusAsksThePasswordFirst)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     TFrm_BroadSet *w = Frm_BroadSet;
     w->RdBtn_PrimAddr->setChecked(true);
     w->ChBox_RET_Set->setChecked(true);

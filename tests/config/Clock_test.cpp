@@ -23,7 +23,7 @@ void ResetClockWindow()
 
 TEST(Clock, CreationTakesTheSavedOptions)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         int aswFlag, logDate, shift, shiftVal, timeZone;
         bool autoSW;
@@ -60,7 +60,7 @@ TEST(Clock, CreationTakesTheSavedOptions)
 
 TEST(Clock, ChangeHandlersWriteTheSessionFields)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     ResetClockWindow();
     TFrm_HM_Log *m = Frm_HM_Log;
     Frm_RTC->ChBox_TimeZone->setChecked(true);
@@ -87,7 +87,7 @@ TEST(Clock, ChangeHandlersWriteTheSessionFields)
 
 TEST(Clock, SetCurRTCWritesThePcTime)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         bool ticked;
         int shift;

@@ -32,7 +32,7 @@ QStringList DayItems()
 
 TEST(ConfigLayout, ComboItemListsInTheirOrder)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const QStringList baud{"1200", "2400", "4800", "9600"};
     const QStringList parity{"нет", "чет", "нечет"};
     const QStringList stops{"1", "2"};
@@ -82,7 +82,7 @@ TEST(ConfigLayout, ComboItemListsInTheirOrder)
 
 TEST(ConfigLayout, SpinRangesAndLayoutValues)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     // A clock window as the layout makes it, before any creation handler or test changed it.
     TFrm_RTC fresh;
     const struct {
@@ -140,7 +140,7 @@ TEST(ConfigLayout, SpinRangesAndLayoutValues)
 
 TEST(ConfigLayout, HiddenInLayout)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     // Shown only by the menu handlers, for the meters and editions that have them.
     const QWidget *hidden[] = {Frm_HM_Cfg->CmBox_DevType, Frm_HM_Cfg->Lbl_DevType, Frm_HM_Cfg->CmBox_Pulses3Mode,
                                Frm_HM_Cfg->CmBox_P4Value, Frm_HM_Cfg->Edit_SerialP3, Frm_EI_Cfg->ChBox_VP3,
@@ -155,7 +155,7 @@ TEST(ConfigLayout, HiddenInLayout)
 // Windows that place themselves relative to the main window when they become active.
 TEST(ConfigLayout, PlacementRelativeToMainWindow)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     Frm_HM_Log->setGeometry(100, 80, 900, 700);
     const QRect main = Frm_HM_Log->frameGeometry();
     enum Rule { Layout, BelowMain, LeftOnly };

@@ -9,7 +9,7 @@ using namespace testwin;
 
 TEST(MeterConfig, CreationSelectsTheMountingPositionOfTheSettings)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         int meterType;
         int before, after;
@@ -24,7 +24,7 @@ TEST(MeterConfig, CreationSelectsTheMountingPositionOfTheSettings)
 
 TEST(MeterConfig, PM_SetChoosesModeAndWeightList)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const QStringList outputQ{"0,0001 ед.", "0,001 ед.", "0,01 ед.", "0,1 ед."};
     const QStringList outputV{"10 л", "100 л", "1 куб.м"};
     const QStringList outputM{"10 кг", "100 кг", "1 т"};
@@ -62,7 +62,7 @@ TEST(MeterConfig, PM_SetChoosesModeAndWeightList)
 
 TEST(MeterConfig, PM_SetPulseInputOpensTheDeviceRow)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     for (QWidget *w : {static_cast<QWidget *>(Frm_HM_Cfg->Edit_SerialP2), static_cast<QWidget *>(Frm_HM_Cfg->Edit_ManP2),
                        static_cast<QWidget *>(Frm_HM_Cfg->CmBox_TypeP2), static_cast<QWidget *>(Frm_HM_Cfg->SpEdit_InitP2),
                        static_cast<QWidget *>(Frm_HM_Cfg->Btn_ReadExDevParam),
@@ -86,7 +86,7 @@ TEST(MeterConfig, PM_SetPulseInputOpensTheDeviceRow)
 
 TEST(MeterConfig, PM_SetIgnoresOtherChannels)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     Frm_HM_Cfg->PM_Set(9, 1);
     Frm_HM_Cfg->PM_Set(5, 2);
     Frm_HM_Cfg->PM_Set(2, 3);
@@ -98,7 +98,7 @@ TEST(MeterConfig, PM_SetIgnoresOtherChannels)
 
 TEST(MeterConfig, PW_SetSelectsTheWeightOfTheChannelMode)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         int mode;     // code given to PM_Set first
         int weight;
@@ -126,7 +126,7 @@ TEST(MeterConfig, PW_SetSelectsTheWeightOfTheChannelMode)
 
 TEST(MeterConfig, InterfaceModuleWindowsTakeTheLineSettings)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         int addr, baud, parity, stopBits;
         int addrShown, baudItem, parityItem, stopItem;
@@ -159,7 +159,7 @@ TEST(MeterConfig, InterfaceModuleWindowsTakeTheLineSettings)
 
 TEST(MeterConfig, InterfaceQuestionSetsTheModuleCode)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         QPushButton *button;
         int modCode;

@@ -17,7 +17,7 @@ struct ButtonCase {
 
 TEST(Requests, ProtectedWritesOpenThePasswordChain)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         ButtonCase b;
         int step;
@@ -62,7 +62,7 @@ TEST(Requests, ProtectedWritesOpenThePasswordChain)
 
 TEST(Requests, PromptOffersTheFactoryPasswordOnlyInEditionSix)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         int edition;
         QString text;
@@ -89,7 +89,7 @@ TEST(Requests, PromptOffersTheFactoryPasswordOnlyInEditionSix)
 
 TEST(Requests, ModbusProtectedWritesUseTheModbusInterval)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         ButtonCase b;
         int step;
@@ -114,7 +114,7 @@ TEST(Requests, ModbusProtectedWritesUseTheModbusInterval)
 
 TEST(Requests, MBusButtonsStartTheirStepLists)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     const struct {
         ButtonCase b;
         int family, firmware;
@@ -163,7 +163,7 @@ TEST(Requests, MBusButtonsStartTheirStepLists)
 
 TEST(Requests, ModemCommandSwitchesToTextLines)
 {
-    EnsureWindows();
+    ProgramWindows windows;
     ResetExchange(TFrm_IrDA_Cfg::ProtocolMBus);
     Frm_Remote->Btn_AT->click();
     EXPECT_EQ(Frm_IrDA_Cfg->ProtocolIndex, TFrm_IrDA_Cfg::ProtocolTextLines);

@@ -1,5 +1,5 @@
-// The windows that the archive and configuration windows reach, created once per test program,
-// and the answers a test gives to the password prompt.
+// The program's windows for the archive and configuration tests, the answers a test gives to the
+// password prompt, and the exchange state a test starts from.
 #pragma once
 #include <QTimer>
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "ModBus_Cfg.h"
 #include "NBFi_Config.h"
 #include "Password.h"
+#include "ProgramFixture.h"
 #include "RFPktLog.h"
 #include "RTC.h"
 #include "Remote.h"
@@ -33,42 +34,7 @@
 
 namespace testwin {
 
-template <class Form>
-void Make(Form *&global)
-{
-    if (!global)
-        global = new Form();
-}
-
-// The windows exist for the whole test program, as they do for the whole run; their creation
-// handlers are run by the tests that check them.
-inline void EnsureWindows()
-{
-    if (Frm_HM_Log)
-        return;
-    // Like the application object, the windows live to the end of the program.
-    testsupport::TestApp();
-    Make(Frm_HM_Log);
-    tk::SetMainForm(Frm_HM_Log);
-    Make(Frm_RTC);
-    Make(Frm_ExtInt);
-    Make(Frm_BroadSet);
-    Make(Frm_IrDA_Cfg);
-    Make(Frm_CalendarLog);
-    Make(Frm_AlarmLog);
-    Make(Frm_Password);
-    Make(Frm_EI_Cfg);
-    Make(Frm_HM_Cfg);
-    Make(Frm_SnsCfg);
-    Make(Frm_Remote);
-    Make(Frm_NBFi_Cfg);
-    Make(Frm_ModBus_Cfg);
-    Make(Frm_InterfSel);
-    Make(Frm_LoRaWAN_Cfg);
-    Make(Frm_DevSrch);
-    Make(Frm_LocalSet);
-    Make(Frm_RFPktLog);
-}
+using testsupport::ProgramWindows;
 
 // Answers the password prompt as soon as it is shown: inspect sees it open, then it closes
 // with result (tk::mrOk or tk::mrCancel). Returns a flag that tells whether it was shown.
