@@ -232,8 +232,9 @@ TEST_P(InterfaceConfig, ChoosesTheWindowByModule)
     Frm_HM_Log->ItemIntCfg->trigger();
     EXPECT_EQ(answers.shown, c.shown);
     EXPECT_EQ(Frm_HM_Log->RequestKind, c.selector < 0 ? 0 : 11);
-    if (c.selector >= 0)
+    if (c.selector >= 0) {
         EXPECT_EQ(Frm_HM_Log->ReadAllSelector, c.selector);
+    }
     if (c.family != 2) {
         for (QCheckBox *box : {Frm_EI_Cfg->ChBox_VP3, Frm_EI_Cfg->ChBox_VhP3, Frm_EI_Cfg->ChBox_VP4,
                                Frm_EI_Cfg->ChBox_VhP4})
@@ -306,8 +307,9 @@ TEST_P(RadioModules, FactoryControlsByEdition)
     EXPECT_EQ(lora->CmBox_DR->isEnabled(), c.loraWriters);
     EXPECT_EQ(!lora->Btn_WriteID->isHidden(), c.loraWriters);
     EXPECT_EQ(lora->CmBox_SendPer->count(), periods + c.sendPeriods);
-    if (c.sendPeriods)
+    if (c.sendPeriods) {
         EXPECT_EQ(lora->CmBox_SendPer->itemText(lora->CmBox_SendPer->count() - 1).toStdString(), "3 минуты");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RadioModules,
@@ -435,8 +437,9 @@ TEST_P(EventLog, ColumnsByFamilyFirmwareAndEdition)
         EXPECT_EQ(grid->Cells(6, 0).toStdString(), "Флаги");
         EXPECT_EQ(grid->ColWidths(6), 150);
     }
-    if (c.cols == 8)
+    if (c.cols == 8) {
         EXPECT_EQ(grid->Cells(7, 0).toStdString(), "События");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
