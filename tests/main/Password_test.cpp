@@ -255,10 +255,12 @@ TEST_P(PasswordChangeStart, ChainOrNothing)
     EXPECT_EQ(Frm_HM_Log->RequestKind, c.requestKind);
     EXPECT_EQ(QString(Frm_Password->PswText).toStdString(), c.sessionPassword);
     EXPECT_EQ(!messages.texts.empty(), c.refused);
-    if (c.started)
+    if (c.started) {
         EXPECT_EQ(Frm_HM_Log->ExTimer->Interval(), c.interval);
-    if (c.started && c.protocol == TFrm_IrDA_Cfg::ProtocolPVYR)
+    }
+    if (c.started && c.protocol == TFrm_IrDA_Cfg::ProtocolPVYR) {
         EXPECT_EQ(Frm_HM_Log->RequestStep, 2);
+    }
     if (c.started && c.protocol == TFrm_IrDA_Cfg::ProtocolMBus) {
         EXPECT_EQ(Frm_HM_Log->StepList[0], 2);
         EXPECT_EQ(Frm_HM_Log->StepList[1], 9);
