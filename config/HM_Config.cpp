@@ -85,10 +85,8 @@ void TFrm_HM_Cfg::DisplayED_Msg()
     // The pulse-device answer's decoding comes with this window's own step.
 }
 
-void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
+bool TFrm_HM_Cfg::PulseChannelBoxes(int Channel, QComboBox *&mode, QComboBox *&weight) const
 {
-    QComboBox *mode = nullptr;
-    QComboBox *weight = nullptr;
     if (Channel == 1) {
         mode = CmBox_Pulses1Mode;
         weight = CmBox_P1Value;
@@ -96,8 +94,17 @@ void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
         mode = CmBox_Pulses2Mode;
         weight = CmBox_P2Value;
     } else {
-        return;
+        return false;
     }
+    return true;
+}
+
+void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
+{
+    QComboBox *mode = nullptr;
+    QComboBox *weight = nullptr;
+    if (!PulseChannelBoxes(Channel, mode, weight))
+        return;
     QStringList weights;
     int modeItem = 0;
     switch (Mode) {
@@ -136,15 +143,8 @@ void TFrm_HM_Cfg::PW_Set(int Weight, int Channel)
 {
     QComboBox *mode = nullptr;
     QComboBox *weight = nullptr;
-    if (Channel == 1) {
-        mode = CmBox_Pulses1Mode;
-        weight = CmBox_P1Value;
-    } else if (Channel == 2) {
-        mode = CmBox_Pulses2Mode;
-        weight = CmBox_P2Value;
-    } else {
+    if (!PulseChannelBoxes(Channel, mode, weight))
         return;
-    }
     weight->setCurrentIndex(0);
     switch (mode->currentIndex()) {
     case 1:

@@ -24,6 +24,10 @@ public:
     void PM_Set(int Mode, int Channel);
     // Selects the weight item of pulse channel 1 or 2 for a weight number, by the channel's mode.
     void PW_Set(int Weight, int Channel);
+
+private:
+    // The mode and weight boxes of pulse channel 1 or 2; false for any other channel.
+    bool PulseChannelBoxes(int Channel, QComboBox *&mode, QComboBox *&weight) const;
 };
 
 extern TFrm_HM_Cfg *Frm_HM_Cfg;
