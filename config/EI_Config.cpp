@@ -24,6 +24,17 @@ int ParityItem(int parity)
     return parity >= 0 && parity <= 2 ? parity : -1;
 }
 
+void ShowLineSettings(QComboBox *baudRateBox, QComboBox *parityBox, QComboBox *stopBitsBox, int baudRate,
+                      int parity, int stopBits)
+{
+    if (const int item = BaudRateItem(baudRate); item >= 0)
+        baudRateBox->setCurrentIndex(item);
+    if (const int item = ParityItem(parity); item >= 0)
+        parityBox->setCurrentIndex(item);
+    if (stopBits == 1 || stopBits == 2)
+        stopBitsBox->setCurrentIndex(stopBits - 1);
+}
+
 TFrm_EI_Cfg::TFrm_EI_Cfg(QWidget *parent) : tk::TForm(parent)
 {
     setupUi(this);
@@ -34,16 +45,11 @@ TFrm_EI_Cfg::TFrm_EI_Cfg(QWidget *parent) : tk::TForm(parent)
     tk::Bind(Btn_WriteExInt, &QPushButton::clicked, this, &TFrm_EI_Cfg::Btn_WriteExIntClick);
 }
 
-// A setting outside the lists keeps the layout's selection rather than leaving none.
 void TFrm_EI_Cfg::FormCreate()
 {
     SpEdit_PrimAddr->setValue(Frm_HM_Log->MBusAddr);
-    if (const int item = BaudRateItem(Frm_HM_Log->MBusBR); item >= 0)
-        CmBox_BaudRate->setCurrentIndex(item);
-    if (const int item = ParityItem(Frm_HM_Log->MBusParity); item >= 0)
-        CmBox_Parity->setCurrentIndex(item);
-    if (Frm_HM_Log->MBusStopBits == 1 || Frm_HM_Log->MBusStopBits == 2)
-        CmBox_StopBits->setCurrentIndex(Frm_HM_Log->MBusStopBits - 1);
+    ShowLineSettings(CmBox_BaudRate, CmBox_Parity, CmBox_StopBits, Frm_HM_Log->MBusBR, Frm_HM_Log->MBusParity,
+                     Frm_HM_Log->MBusStopBits);
 }
 
 void TFrm_EI_Cfg::Btn_ReadExIntClick()

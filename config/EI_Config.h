@@ -24,3 +24,7 @@ extern TFrm_EI_Cfg *Frm_EI_Cfg;
 // 2 odd). Any other value gives -1.
 int BaudRateItem(int baudRate);
 int ParityItem(int parity);
+// Selects a module's line settings in its three boxes; a setting outside the lists keeps the
+// box's selection rather than leaving none.
+void ShowLineSettings(QComboBox *baudRateBox, QComboBox *parityBox, QComboBox *stopBitsBox, int baudRate,
+                      int parity, int stopBits);

@@ -20,12 +20,8 @@ TFrm_ModBus_Cfg::TFrm_ModBus_Cfg(QWidget *parent) : tk::TForm(parent)
 void TFrm_ModBus_Cfg::FormCreate()
 {
     SpEdit_Addr->setValue(Frm_HM_Log->ModbusAddr);
-    if (const int item = BaudRateItem(Frm_HM_Log->ModbusBR); item >= 0)
-        CmBox_BaudRate->setCurrentIndex(item);
-    if (const int item = ParityItem(Frm_HM_Log->ModbusParity); item >= 0)
-        CmBox_Parity->setCurrentIndex(item);
-    if (Frm_HM_Log->ModbusStopBits == 1 || Frm_HM_Log->ModbusStopBits == 2)
-        CmBox_StopBits->setCurrentIndex(Frm_HM_Log->ModbusStopBits - 1);
+    ShowLineSettings(CmBox_BaudRate, CmBox_Parity, CmBox_StopBits, Frm_HM_Log->ModbusBR, Frm_HM_Log->ModbusParity,
+                     Frm_HM_Log->ModbusStopBits);
 }
 
 void TFrm_ModBus_Cfg::Btn_WriteExIntClick()
