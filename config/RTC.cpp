@@ -31,8 +31,6 @@ void TFrm_RTC::FormCreate()
     CmBox_ReportData->setCurrentIndex(Frm_HM_Log->RtcLogDate);
     if (Frm_HM_Log->RtcShift == 1)
         ChBox_TimeZone->setChecked(true);
-    else if (Frm_HM_Log->RtcShift == 0)
-        ChBox_TimeZone->setChecked(false);
     SpEdit_TimeZone->setValue(Frm_HM_Log->RtcShiftVal);
     SpEdit_UTC->setValue(Frm_HM_Log->RtcTimeZone);
 }
