@@ -1,5 +1,7 @@
 #include "TechWin.h"
 
+#include <iterator>
+
 #include "Bind.h"
 #include "Other.h"
 
@@ -13,7 +15,7 @@ struct Column {
 };
 
 // Columns 6 and 8 carry a double-quote character after the letter T.
-const Column MeasColumns[14] = {
+const Column MeasColumns[] = {
     {120, "Time"},        {80, "Q, Gcal"},        {80, "Q, Mcal/h"},
     {80, "V, cub.m"},     {80, "V, cub.m/h"},     {70, "Tdir, deg.C"},
     {110, "T\"dir, deg.C"}, {70, "Trev, deg.C"},  {150, "T\"rev, deg.C"},
@@ -34,7 +36,7 @@ TFrm_TechWin::TFrm_TechWin(QWidget *parent) : tk::TForm(parent)
 
 void TFrm_TechWin::FormCreate()
 {
-    for (int col = 0; col < 14; ++col) {
+    for (int col = 0; col < int(std::size(MeasColumns)); ++col) {
         StrGrid_Meas->SetColWidths(col, MeasColumns[col].width);
         StrGrid_Meas->SetCells(col, 0, QString::fromUtf8(MeasColumns[col].caption));
     }
