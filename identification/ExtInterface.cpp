@@ -54,7 +54,7 @@ void TFrm_ExtInt::Btn_MBusRMVClick()
                           Pnl_TcoolEr, Pnl_dTEr, Pnl_Magnet, Pnl_Pulses1, Pnl_Pulses2, Pnl_Pulses3,
                           Pnl_Pulses4, Pnl_Time})
         panel->clear();
-    if (Frm_IrDA_Cfg->ProtocolIndex == 1) {
+    if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus) {
         for (QLabel *panel : {Pnl_Serial, Pnl_Man, Pnl_Type, Pnl_Version})
             panel->clear();
     }
