@@ -13,15 +13,30 @@ struct ButtonCase {
     QPushButton *button;
 };
 
+// A protected write and the step its password chain opens with.
+struct ChainCase {
+    ButtonCase b;
+    int step;
+};
+
+// Confirms the prompt, clicks and checks that the chain started at the case's step.
+void ExpectChainStarts(const ChainCase &c, int interval)
+{
+    auto shown = AnswerPassword(tk::mrOk);
+    c.b.button->click();
+    EXPECT_TRUE(*shown);
+    EXPECT_EQ(Frm_HM_Log->RequestKind, 5);
+    EXPECT_EQ(Frm_HM_Log->RequestStep, c.step);
+    EXPECT_EQ(Frm_HM_Log->ExTimer->Interval(), interval);
+    EXPECT_TRUE(Frm_HM_Log->ExTimer->Enabled());
+}
+
 } // namespace
 
 TEST(Requests, ProtectedWritesOpenThePasswordChain)
 {
     ProgramWindows windows;
-    const struct {
-        ButtonCase b;
-        int step;
-    } cases[] = {
+    const ChainCase cases[] = {
         {{"clock write, older meter", Frm_RTC->Btn_RCWrite}, 0},
         {{"clock sync, older meter", Frm_RTC->Btn_RCSyncWrite}, 0},
         {{"meter parameters", Frm_HM_Cfg->Btn_WriteDevParam}, 1},
@@ -39,18 +54,12 @@ TEST(Requests, ProtectedWritesOpenThePasswordChain)
         SCOPED_TRACE(c.b.name);
         ResetExchange();
         Frm_HM_Log->FwVersion = 0x799;   // an older meter for the clock
-        auto shown = AnswerPassword(tk::mrOk);
-        c.b.button->click();
-        EXPECT_TRUE(*shown);
-        EXPECT_EQ(Frm_HM_Log->RequestKind, 5);
-        EXPECT_EQ(Frm_HM_Log->RequestStep, c.step);
-        EXPECT_EQ(Frm_HM_Log->ExTimer->Interval(), 200);
-        EXPECT_TRUE(Frm_HM_Log->ExTimer->Enabled());
+        ExpectChainStarts(c, 200);
         EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0), "");
 
         ResetExchange();
         Frm_HM_Log->FwVersion = 0x799;
-        shown = AnswerPassword(tk::mrCancel);
+        auto shown = AnswerPassword(tk::mrCancel);
         c.b.button->click();
         EXPECT_TRUE(*shown);
         EXPECT_EQ(Frm_HM_Log->RequestKind, 0);
@@ -90,10 +99,7 @@ TEST(Requests, PromptOffersTheFactoryPasswordOnlyInEditionSix)
 TEST(Requests, ModbusProtectedWritesUseTheModbusInterval)
 {
     ProgramWindows windows;
-    const struct {
-        ButtonCase b;
-        int step;
-    } cases[] = {
+    const ChainCase cases[] = {
         {{"clock write, older meter", Frm_RTC->Btn_RCWrite}, 0},
         {{"meter parameters", Frm_HM_Cfg->Btn_WriteDevParam}, 1},
     };
@@ -101,13 +107,7 @@ TEST(Requests, ModbusProtectedWritesUseTheModbusInterval)
         SCOPED_TRACE(c.b.name);
         ResetExchange(TFrm_IrDA_Cfg::ProtocolModbus);
         Frm_HM_Log->FwVersion = 0x519;
-        auto shown = AnswerPassword(tk::mrOk);
-        c.b.button->click();
-        EXPECT_TRUE(*shown);
-        EXPECT_EQ(Frm_HM_Log->RequestKind, 5);
-        EXPECT_EQ(Frm_HM_Log->RequestStep, c.step);
-        EXPECT_EQ(Frm_HM_Log->ExTimer->Interval(), 500);
-        EXPECT_TRUE(Frm_HM_Log->ExTimer->Enabled());
+        ExpectChainStarts(c, 500);
     }
     ResetExchange();
 }
