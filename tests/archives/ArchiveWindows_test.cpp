@@ -5,14 +5,21 @@
 
 using namespace testwin;
 
+namespace {
+
+// A button of an archive window and the log kind it works on.
+struct LogButtonCase {
+    const char *name;
+    QPushButton *button;
+    int logKind;
+};
+
+} // namespace
+
 TEST(ArchiveWindows, ReadButtonsStartABlockRead)
 {
     ProgramWindows windows;
-    const struct {
-        const char *name;
-        QPushButton *button;
-        int logKind;
-    } cases[] = {
+    const LogButtonCase cases[] = {
         {"hour", Frm_CalendarLog->Btn_HourLogRead, 0},    {"day", Frm_CalendarLog->Btn_DayLogRead, 1},
         {"month", Frm_CalendarLog->Btn_MonthLogRead, 2},  {"year", Frm_CalendarLog->Btn_YearLogRead, 3},
         {"events", Frm_AlarmLog->Btn_ErrorLogRead, 4},    {"radio packets", Frm_RFPktLog->Btn_RFPktLogRead, 7},
@@ -49,11 +56,7 @@ TEST(ArchiveWindows, ReadButtonsStartABlockRead)
 TEST(ArchiveWindows, ClearButtonsAskThePasswordAndClearTheirLog)
 {
     ProgramWindows windows;
-    const struct {
-        const char *name;
-        QPushButton *button;
-        int logKind;
-    } cases[] = {
+    const LogButtonCase cases[] = {
         {"hour", Frm_CalendarLog->Btn_HourClear, 0},   {"day", Frm_CalendarLog->Btn_DayClear, 1},
         {"month", Frm_CalendarLog->Btn_MonthClear, 2}, {"year", Frm_CalendarLog->Btn_YearClear, 3},
         {"all", Frm_CalendarLog->Btn_ClearLogs, 6},    {"events", Frm_AlarmLog->Btn_Clear, 4},
