@@ -11,6 +11,30 @@ QString ProfilePath(const char *fileName)
     return QDir::currentPath() + QStringLiteral("/Profile/") + QLatin1String(fileName);
 }
 
+// The main window keeps the session's values under the file's own names; one list serves
+// loading and saving alike, so neither can miss a field the other has.
+template <typename To, typename From>
+void CopySessionFields(To &to, const From &from)
+{
+    to.CommPortNum = from.CommPortNum;
+    to.CommProtType = from.CommProtType;
+    to.CommAddrType = from.CommAddrType;
+    to.RtcShift = from.RtcShift;
+    to.RtcShiftVal = from.RtcShiftVal;
+    to.RtcTimeZone = from.RtcTimeZone;
+    to.SrchType = from.SrchType;
+    to.SrchBegAddr = from.SrchBegAddr;
+    to.SrchEndAddr = from.SrchEndAddr;
+    to.SrchDigitOrder = from.SrchDigitOrder;
+    to.SrchSetAddr = from.SrchSetAddr;
+    to.SrchBegStAddr = from.SrchBegStAddr;
+    to.SetBegAddr = from.SetBegAddr;
+    to.SetEndAddr = from.SetEndAddr;
+    to.SetPlsWght = from.SetPlsWght;
+    to.SetCmd = from.SetCmd;
+    to.CommonSaveDir = from.CommonSaveDir;
+}
+
 } // namespace
 
 void TFrm_HM_Log::SetDefaultParam()
@@ -51,45 +75,13 @@ void TFrm_HM_Log::SetLastSessionParam()
         v.CommonSaveDir.clear();   // no saved session: file dialogs start where the system puts them
     SessionText = QString::fromUtf8(data);
 
-    CommPortNum = v.CommPortNum;
-    CommProtType = v.CommProtType;
-    CommAddrType = v.CommAddrType;
-    RtcShift = v.RtcShift;
-    RtcShiftVal = v.RtcShiftVal;
-    RtcTimeZone = v.RtcTimeZone;
-    SrchType = v.SrchType;
-    SrchBegAddr = v.SrchBegAddr;
-    SrchEndAddr = v.SrchEndAddr;
-    SrchDigitOrder = v.SrchDigitOrder;
-    SrchSetAddr = v.SrchSetAddr;
-    SrchBegStAddr = v.SrchBegStAddr;
-    SetBegAddr = v.SetBegAddr;
-    SetEndAddr = v.SetEndAddr;
-    SetPlsWght = v.SetPlsWght;
-    SetCmd = v.SetCmd;
-    CommonSaveDir = v.CommonSaveDir;
+    CopySessionFields(*this, v);
 }
 
 void TFrm_HM_Log::SaveLastSession()
 {
     SessionValues v;
-    v.CommPortNum = CommPortNum;
-    v.CommProtType = CommProtType;
-    v.CommAddrType = CommAddrType;
-    v.RtcShift = RtcShift;
-    v.RtcShiftVal = RtcShiftVal;
-    v.RtcTimeZone = RtcTimeZone;
-    v.SrchType = SrchType;
-    v.SrchBegAddr = SrchBegAddr;
-    v.SrchEndAddr = SrchEndAddr;
-    v.SrchDigitOrder = SrchDigitOrder;
-    v.SrchSetAddr = SrchSetAddr;
-    v.SrchBegStAddr = SrchBegStAddr;
-    v.SetBegAddr = SetBegAddr;
-    v.SetEndAddr = SetEndAddr;
-    v.SetPlsWght = SetPlsWght;
-    v.SetCmd = SetCmd;
-    v.CommonSaveDir = CommonSaveDir;
+    CopySessionFields(v, *this);
     // A missing "Profile" folder is the user's choice not to keep a session: nothing to report.
     WriteWholeFile(SessionPath, BuildSessionText(v));
 }
