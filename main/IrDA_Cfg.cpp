@@ -73,6 +73,33 @@ void SetBusConfigModes(bool listAndBroadcast)
     bus->Btn_ListRead->setEnabled(false);
 }
 
+// The values window's version panel: only M-Bus meters report their version there.
+void ShowVersion(bool visible)
+{
+    Frm_ExtInt->Pnl_Version->setVisible(visible);
+    Frm_ExtInt->Lbl_Version->setVisible(visible);
+}
+
+// A protocol without hourly and daily archives leaves the values window the current values only.
+void OfferCurrentValuesOnly()
+{
+    TFrm_ExtInt *values = Frm_ExtInt;
+    values->RdBtn_CurValue->setChecked(true);
+    for (QRadioButton *archive : {values->RdBtn_LastHourValue, values->RdBtn_LastDayValue}) {
+        archive->setChecked(false);
+        archive->setEnabled(false);
+    }
+    values->GrBox_MeasValue->setTitle(QStringLiteral(" Текущие измеренные значения "));
+}
+
+// The meter's primary address on the main and values windows.
+void ShowPrimAddrControls(bool visible)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Frm_HM_Log->Lbl_PrimAddr, Frm_HM_Log->SpEdit_PrimAddr,
+                                                       Frm_ExtInt->Lbl_PrimAddr, Frm_ExtInt->SpEdit_PrimAddr})
+        w->setVisible(visible);
+}
+
 } // namespace
 
 TFrm_IrDA_Cfg::TFrm_IrDA_Cfg(QWidget *parent) : tk::TForm(parent)
@@ -310,6 +337,12 @@ void TFrm_IrDA_Cfg::SetMeterAddrByMode()
         Frm_HM_Log->MeterAddr = 255;
 }
 
+void TFrm_IrDA_Cfg::SetAddrModesEnabled(bool enabled)
+{
+    for (QRadioButton *mode : {RdBtn_PrimaryAddr, RdBtn_TestAddr, RdBtn_BroadcastAddr})
+        mode->setEnabled(enabled);
+}
+
 void TFrm_IrDA_Cfg::SetMeterAddrSpinsEnabled(bool enabled)
 {
     SpEdit_PrimAddr->setEnabled(enabled);
@@ -341,29 +374,19 @@ void TFrm_IrDA_Cfg::RdBtn_pVYRClick()
     main->ItemSetParam->setEnabled(false);
     SetMenuEnabled(main->ItemPoverka, false);
 
-    for (QRadioButton *mode : {RdBtn_PrimaryAddr, RdBtn_TestAddr, RdBtn_BroadcastAddr})
-        mode->setEnabled(false);
+    SetAddrModesEnabled(false);
     ProtocolIndex = ProtocolPVYR;
     ChBox_IrDA->setChecked(false);
 
     ShowClockControls(true);
 
-    TFrm_ExtInt *values = Frm_ExtInt;
-    values->Pnl_Version->setVisible(false);
-    values->Lbl_Version->setVisible(false);
-    values->RdBtn_CurValue->setChecked(true);
-    for (QRadioButton *archive : {values->RdBtn_LastHourValue, values->RdBtn_LastDayValue}) {
-        archive->setChecked(false);
-        archive->setEnabled(false);
-    }
-    values->GrBox_MeasValue->setTitle(QStringLiteral(" Текущие измеренные значения "));
+    ShowVersion(false);
+    OfferCurrentValuesOnly();
 
     const int edition = main->EditionCode;
     if (edition == EditionBrandUser || edition == EditionBrandVerification
         || edition == EditionMakerUser) {
-        for (QWidget *w : std::initializer_list<QWidget *>{main->Lbl_PrimAddr, main->SpEdit_PrimAddr,
-                                                           values->Lbl_PrimAddr, values->SpEdit_PrimAddr})
-            w->setVisible(false);
+        ShowPrimAddrControls(false);
     }
     main->CommProtType = QStringLiteral("pVYR");
 }
@@ -385,27 +408,17 @@ void TFrm_IrDA_Cfg::RdBtn_MBusClick()
     main->ItemLog->setEnabled(false);
     main->ItemAlarmLog->setEnabled(false);
 
-    for (QRadioButton *mode : {RdBtn_PrimaryAddr, RdBtn_TestAddr, RdBtn_BroadcastAddr})
-        mode->setEnabled(true);
+    SetAddrModesEnabled(true);
     SetMeterAddrByMode();
     ProtocolIndex = ProtocolMBus;
     ChBox_IrDA->setChecked(false);
 
     ShowClockControls(false);
 
-    TFrm_ExtInt *values = Frm_ExtInt;
-    values->Pnl_Version->setVisible(true);
-    values->Lbl_Version->setVisible(true);
-    values->RdBtn_CurValue->setChecked(true);
-    for (QRadioButton *archive : {values->RdBtn_LastHourValue, values->RdBtn_LastDayValue}) {
-        archive->setChecked(false);
-        archive->setEnabled(false);
-    }
-    values->GrBox_MeasValue->setTitle(QStringLiteral(" Текущие измеренные значения "));
+    ShowVersion(true);
+    OfferCurrentValuesOnly();
 
-    for (QWidget *w : std::initializer_list<QWidget *>{main->Lbl_PrimAddr, main->SpEdit_PrimAddr,
-                                                       values->Lbl_PrimAddr, values->SpEdit_PrimAddr})
-        w->setVisible(true);
+    ShowPrimAddrControls(true);
 
     SetBusConfigModes(false);
 
@@ -430,23 +443,18 @@ void TFrm_IrDA_Cfg::RdBtn_ModBusClick()
     main->ItemPswChange->setEnabled(false);
     SetMenuEnabled(main->ItemPoverka, false);
 
-    for (QRadioButton *mode : {RdBtn_PrimaryAddr, RdBtn_TestAddr, RdBtn_BroadcastAddr})
-        mode->setEnabled(true);
+    SetAddrModesEnabled(true);
     SetMeterAddrByMode();
     ProtocolIndex = ProtocolModbus;
     ChBox_IrDA->setChecked(false);
 
     ShowClockControls(false);
 
-    TFrm_ExtInt *values = Frm_ExtInt;
-    values->Pnl_Version->setVisible(false);
-    values->Lbl_Version->setVisible(false);
-    values->RdBtn_LastHourValue->setEnabled(true);
-    values->RdBtn_LastDayValue->setEnabled(true);
+    ShowVersion(false);
+    Frm_ExtInt->RdBtn_LastHourValue->setEnabled(true);
+    Frm_ExtInt->RdBtn_LastDayValue->setEnabled(true);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{main->Lbl_PrimAddr, main->SpEdit_PrimAddr,
-                                                       values->Lbl_PrimAddr, values->SpEdit_PrimAddr})
-        w->setVisible(true);
+    ShowPrimAddrControls(true);
 
     SetBusConfigModes(true);
 

@@ -62,6 +62,7 @@ private:
     void SetLine(int baudIndex, int parityIndex, int stopBitsIndex);
     void SetDevAddrGroup(bool enabled);
     void SetMeterAddrByMode();
+    void SetAddrModesEnabled(bool enabled);
     void SetMeterAddrSpinsEnabled(bool enabled);
     void SetAdapterAddrSpinsEnabled(bool enabled);
 };
