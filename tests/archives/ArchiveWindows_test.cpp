@@ -89,12 +89,7 @@ TEST(ArchiveWindows, ClearButtonsAskThePasswordAndClearTheirLog)
         EXPECT_FALSE(m->ExTimer->Enabled());
 
         ResetExchange();
-        shown = AnswerPassword(tk::mrCancel);
-        c.button->click();
-        EXPECT_TRUE(*shown);
-        EXPECT_EQ(m->RequestKind, 0);
-        EXPECT_FALSE(m->ExTimer->Enabled());
-        EXPECT_EQ(m->StatusBar->PanelText(0), "Пароль не указан, выполнение команды прервано.");
+        ExpectRefusalStartsNothing(c.button);
     }
     ResetExchange();
 }

@@ -258,12 +258,7 @@ TEST(BusConfig, StartInMBusAsksThePasswordFirst)
 
     ResetExchange(TFrm_IrDA_Cfg::ProtocolMBus);
     w->ChBox_PulsesSet->setChecked(false);
-    shown = AnswerPassword(tk::mrCancel);
-    w->Btn_Start->click();
-    EXPECT_TRUE(*shown);
-    EXPECT_EQ(Frm_HM_Log->RequestKind, 0);
-    EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
-    EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0), "Пароль не указан, выполнение команды прервано.");
+    ExpectRefusalStartsNothing(w->Btn_Start);
 
     // Abort asks the run to end before the next device.
     w->AbortRequested = 0;

@@ -59,12 +59,7 @@ TEST(Requests, ProtectedWritesOpenThePasswordChain)
 
         ResetExchange();
         Frm_HM_Log->FwVersion = 0x799;
-        auto shown = AnswerPassword(tk::mrCancel);
-        c.b.button->click();
-        EXPECT_TRUE(*shown);
-        EXPECT_EQ(Frm_HM_Log->RequestKind, 0);
-        EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
-        EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0), "Пароль не указан, выполнение команды прервано.");
+        ExpectRefusalStartsNothing(c.b.button);
     }
     ResetExchange();
 }

@@ -1,12 +1,17 @@
 // The program's windows for the archive and configuration tests, the answers a test gives to the
 // password prompt, and the exchange state a test starts from.
 #pragma once
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "AlarmLog.h"
 #include "BroadcastSet.h"
@@ -57,6 +62,18 @@ inline std::shared_ptr<bool> AnswerPassword(int result, std::function<void()> in
     return shown;
 }
 
+// Refuses the prompt of a protected command: the click starts nothing and the refusal is
+// reported in status panel 0.
+inline void ExpectRefusalStartsNothing(QAbstractButton *button)
+{
+    auto shown = AnswerPassword(tk::mrCancel);
+    button->click();
+    EXPECT_TRUE(*shown);
+    EXPECT_EQ(Frm_HM_Log->RequestKind, 0);
+    EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
+    EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0), "Пароль не указан, выполнение команды прервано.");
+}
+
 // The exchange state a test starts from: idle, step timer off, proprietary protocol.
 inline void ResetExchange(int protocol = TFrm_IrDA_Cfg::ProtocolPVYR)
 {
@@ -75,6 +92,15 @@ inline void ResetExchange(int protocol = TFrm_IrDA_Cfg::ProtocolPVYR)
     m->StatusBar->SetPanelText(0, QStringLiteral("-"));
     Frm_IrDA_Cfg->ProtocolIndex = protocol;
     Frm_ExtInt->MBusCField = 0x5B;
+}
+
+// A combo box's item texts in their order.
+inline QStringList ComboItems(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
 }
 
 // The step list up to and including its end code 9.
