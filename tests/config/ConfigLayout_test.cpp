@@ -12,14 +12,6 @@ using namespace testwin;
 
 namespace {
 
-QStringList Items(const QComboBox *box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 QStringList DayItems()
 {
     QStringList items{QStringLiteral("конец месяца")};
@@ -72,7 +64,7 @@ TEST(ConfigLayout, ComboItemListsInTheirOrder)
         {"bus-wide pulse weight", Frm_BroadSet->CmBox_PValue, weights},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Items(c.box), c.items) << c.name;
+        EXPECT_EQ(ComboItems(c.box), c.items) << c.name;
     // Channel codes are sent by item index: the first and last items fix the mapping.
     EXPECT_EQ(Frm_NBFi_Cfg->CmBox_UL_Ch->count(), 15);
     EXPECT_EQ(Frm_NBFi_Cfg->CmBox_UL_Ch->itemText(14), "UL_CARRIER");

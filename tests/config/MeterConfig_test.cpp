@@ -47,9 +47,7 @@ TEST(MeterConfig, PM_SetChoosesModeAndWeightList)
         Frm_HM_Cfg->PM_Set(c.mode, c.channel);
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " channel " << c.channel);
         EXPECT_EQ(mode->currentIndex(), c.modeItem);
-        QStringList items;
-        for (int i = 0; i < weight->count(); ++i)
-            items << weight->itemText(i);
+        const QStringList items = ComboItems(weight);
         if (c.weights.isEmpty()) {
             EXPECT_EQ(items, QStringList({"x", "y"}));
             EXPECT_FALSE(weight->isEnabled());
