@@ -13,6 +13,7 @@
 #include "HM_Log_Main.h"
 #include "IrDA_Veltar.h"
 #include "Other.h"
+#include "ProfileFile.h"
 #include "RTC.h"
 #include "vesk_serial.h"
 
@@ -38,18 +39,6 @@ void SetGroupState(QWidget *group, bool enabled)
 {
     group->setEnabled(enabled);
     tk::SetFontColor(group, enabled ? tk::clBlack : tk::clGray);
-}
-
-// Baud-rate item of a bus's saved rate; a rate the list does not offer keeps fallbackIndex.
-int BaudIndexOf(int rate, int fallbackIndex)
-{
-    switch (rate) {
-    case 1200: return 0;
-    case 2400: return 1;
-    case 4800: return 2;
-    case 9600: return 3;
-    default: return fallbackIndex;
-    }
 }
 
 // The clock window's synchronise button, and its day, report-day, summer-time and UTC

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -131,17 +132,14 @@ void ReadInt(const QByteArray &body, const char *key, qint32 &field, qint32 min,
         field = *value;
 }
 
-void ReadIntOf(const QByteArray &body, const char *key, qint32 &field, std::initializer_list<qint32> allowed)
+void ReadBaud(const QByteArray &body, qint32 &field)
 {
-    const auto text = LineValue(body, key);
+    const auto text = LineValue(body, "BR");
     if (!text)
         return;
     const auto value = Decimal(*text);
-    if (!value)
-        return;
-    for (qint32 a : allowed)
-        if (a == *value)
-            field = *value;
+    if (value && BaudIndexOf(*value, -1) >= 0)
+        field = *value;
 }
 
 // Every character of the value: QString::fromUtf8 would drop a leading U+FEFF, and a decoder
@@ -184,7 +182,7 @@ void ReadLine(const QByteArray &body, qint32 &addr, qint32 &baud, qint32 &parity
               qint32 &sendTO, qint32 &sendRpt)
 {
     ReadInt(body, "Addr", addr, 1, 250);
-    ReadIntOf(body, "BR", baud, {1200, 2400, 4800, 9600});
+    ReadBaud(body, baud);
     ReadFrame(body, parity, stopBits);
     ReadInt(body, "SendTO", sendTO, 200, 10000);
     ReadInt(body, "SendRpt", sendRpt, 1, 7);
@@ -208,6 +206,12 @@ QByteArray JoinLines(std::initializer_list<QByteArray> lines)
 }
 
 } // namespace
+
+int BaudIndexOf(qint32 rate, int fallbackIndex)
+{
+    const auto it = std::find(std::begin(SavedBaudRates), std::end(SavedBaudRates), rate);
+    return it == std::end(SavedBaudRates) ? fallbackIndex : int(it - std::begin(SavedBaudRates));
+}
 
 void ReadSettingsText(const QByteArray &file, SettingsValues &v)
 {

@@ -6,6 +6,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <iterator>
+
+// The rates a bus line may be saved with, in the order of the first items of the rate boxes.
+inline constexpr qint32 SavedBaudRates[] = {1200, 2400, 4800, 9600};
+
+// Rate-box item of a saved rate; a rate not on the list keeps fallbackIndex.
+int BaudIndexOf(qint32 rate, int fallbackIndex);
 
 // settings.cnf, with the built-in defaults.
 struct SettingsValues {

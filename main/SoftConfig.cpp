@@ -15,17 +15,6 @@ constexpr int MBusBaudDefault = 1, MBusParityDefault = 1, MBusStopDefault = 0;
 constexpr int ModbusBaudDefault = 3, ModbusParityDefault = 0, ModbusStopDefault = 1;
 constexpr int ReportDayDefault = 1;
 
-int BaudIndexOf(int rate, int fallbackIndex)
-{
-    switch (rate) {
-    case 1200: return 0;
-    case 2400: return 1;
-    case 4800: return 2;
-    case 9600: return 3;
-    default: return fallbackIndex;
-    }
-}
-
 void SelectItem(QComboBox *box, int index, int fallbackIndex)
 {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : fallbackIndex);
@@ -33,8 +22,7 @@ void SelectItem(QComboBox *box, int index, int fallbackIndex)
 
 int BaudOfIndex(int index, int fallbackRate)
 {
-    static const int rates[] = {1200, 2400, 4800, 9600};
-    return index >= 0 && index < 4 ? rates[index] : fallbackRate;
+    return index >= 0 && index < int(std::size(SavedBaudRates)) ? SavedBaudRates[index] : fallbackRate;
 }
 
 int ParityOfIndex(int index, int fallbackParity)
