@@ -28,6 +28,14 @@ bool TCustomSerialPort::Checked(bool ok)
     return ok;
 }
 
+bool TCustomSerialPort::Finished(BOOL started, OVERLAPPED &overlapped, DWORD &done)
+{
+    if (!Checked(started || comm::GetLastError() == ERROR_IO_PENDING))
+        return false;
+    return Checked(WaitForSingleObject(overlapped.hEvent, INFINITE) == WAIT_OBJECT_0 &&
+                   GetOverlappedResult(handle_, &overlapped, &done, FALSE));
+}
+
 std::int32_t TCustomSerialPort::Write(const void *buffer, std::int32_t count)
 {
     if (count <= 0 || !buffer)
@@ -35,11 +43,7 @@ std::int32_t TCustomSerialPort::Write(const void *buffer, std::int32_t count)
     OverlappedOp op;
     DWORD done = 0;
     const BOOL started = WriteFile(handle_, buffer, static_cast<DWORD>(count), &done, &op.overlapped);
-    if (!Checked(started || comm::GetLastError() == ERROR_IO_PENDING))
-        return 0;
-    const bool completed = WaitForSingleObject(op.overlapped.hEvent, INFINITE) == WAIT_OBJECT_0 &&
-                           GetOverlappedResult(handle_, &op.overlapped, &done, FALSE);
-    if (!Checked(completed))
+    if (!Finished(started, op.overlapped, done))
         return 0;
     return static_cast<std::int32_t>(done);
 }
@@ -51,11 +55,7 @@ std::int32_t TCustomSerialPort::Read(void *buffer, std::int32_t count)
     OverlappedOp op;
     DWORD done = 0;
     const BOOL started = ReadFile(handle_, buffer, static_cast<DWORD>(count), &done, &op.overlapped);
-    if (!Checked(started || comm::GetLastError() == ERROR_IO_PENDING))
-        return 0;
-    const bool completed = WaitForSingleObject(op.overlapped.hEvent, INFINITE) == WAIT_OBJECT_0 &&
-                           GetOverlappedResult(handle_, &op.overlapped, &done, FALSE);
-    if (!Checked(completed))
+    if (!Finished(started, op.overlapped, done))
         return 0;
     if (done > static_cast<DWORD>(count))
         done = static_cast<DWORD>(count);

@@ -297,6 +297,9 @@ private:
     friend class TComFlowControl;
 
     void StopEventThread();
+    // Waits for an overlapped transfer that was started (or is pending) to end; false, with
+    // the error checked, when it failed.
+    bool Finished(comm::BOOL started, comm::OVERLAPPED &overlapped, comm::DWORD &done);
 
     std::unique_ptr<TComThread> eventThread_;
     comm::HANDLE handle_ = comm::INVALID_HANDLE_VALUE;
