@@ -1,8 +1,11 @@
 // The settings groups of a port.
 #include "vesk_serial.h"
+#include "StoreChanged.h"
 
 #include <algorithm>
 #include <iterator>
+
+using serial_impl::StoreChanged;
 
 void TComBuffer::Assign(const TComGroup &source)
 {
@@ -46,38 +49,27 @@ void TComParity::Assign(const TComGroup &source)
     replaceChar_ = other->replaceChar_;
 }
 
-namespace {
-template <class T>
-bool Store(T &field, T value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-} // namespace
-
 void TComParity::SetBits(TParityBits value)
 {
-    if (Store(bits_, value) && ComPort)
+    if (StoreChanged(bits_, value) && ComPort)
         ComPort->ApplyLineSettings();
 }
 
 void TComParity::SetCheck(bool value)
 {
-    if (Store(check_, value) && ComPort)
+    if (StoreChanged(check_, value) && ComPort)
         ComPort->ApplyLineSettings();
 }
 
 void TComParity::SetReplace(bool value)
 {
-    if (Store(replace_, value) && ComPort)
+    if (StoreChanged(replace_, value) && ComPort)
         ComPort->ApplyLineSettings();
 }
 
 void TComParity::SetReplaceChar(char value)
 {
-    if (Store(replaceChar_, value) && ComPort)
+    if (StoreChanged(replaceChar_, value) && ComPort)
         ComPort->ApplyLineSettings();
 }
 
@@ -91,7 +83,7 @@ void TComTimeouts::Assign(const TComGroup &source)
 
 void TComTimeouts::Set(int index, std::int32_t value)
 {
-    if (Store(values_[index], value) && ComPort)
+    if (StoreChanged(values_[index], value) && ComPort)
         ComPort->ApplyTimeouts();
 }
 

@@ -1,6 +1,7 @@
 // Construction, properties, Open and Close, and applying the settings to the device.
 #include "vesk_serial.h"
 #include "ComThread.h"
+#include "StoreChanged.h"
 
 #include <QPointer>
 
@@ -8,6 +9,7 @@
 #include <set>
 
 using namespace comm;
+using serial_impl::StoreChanged;
 
 namespace {
 // Ports alive in this program, for CloseAllPorts (user-interface thread only).
@@ -94,18 +96,14 @@ void TCustomSerialPort::SetConnected(bool value)
 
 void TCustomSerialPort::SetBaudRate(TBaudRate value)
 {
-    if (baudRate_ == value)
-        return;
-    baudRate_ = value;
-    ApplyLineSettings();
+    if (StoreChanged(baudRate_, value))
+        ApplyLineSettings();
 }
 
 void TCustomSerialPort::SetCustomBaudRate(std::int32_t value)
 {
-    if (customBaudRate_ == value)
-        return;
-    customBaudRate_ = value;
-    ApplyLineSettings();
+    if (StoreChanged(customBaudRate_, value))
+        ApplyLineSettings();
 }
 
 void TCustomSerialPort::SetPort(const QString &value)
@@ -121,26 +119,20 @@ void TCustomSerialPort::SetPort(const QString &value)
 
 void TCustomSerialPort::SetStopBits(TStopBits value)
 {
-    if (stopBits_ == value)
-        return;
-    stopBits_ = value;
-    ApplyLineSettings();
+    if (StoreChanged(stopBits_, value))
+        ApplyLineSettings();
 }
 
 void TCustomSerialPort::SetDataBits(TDataBits value)
 {
-    if (dataBits_ == value)
-        return;
-    dataBits_ = value;
-    ApplyLineSettings();
+    if (StoreChanged(dataBits_, value))
+        ApplyLineSettings();
 }
 
 void TCustomSerialPort::SetDiscardNull(bool value)
 {
-    if (discardNull_ == value)
-        return;
-    discardNull_ = value;
-    ApplyLineSettings();
+    if (StoreChanged(discardNull_, value))
+        ApplyLineSettings();
 }
 
 void TCustomSerialPort::SetBuffer(const TComBuffer &value)
