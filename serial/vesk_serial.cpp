@@ -24,22 +24,11 @@ const DWORD baudRates[] = {0, 110, 300, 600, 1200, 2400, 4800, 9600, 19200, 3840
 
 TCustomSerialPort::TCustomSerialPort(QObject *owner) : QObject(owner)
 {
-    errorCode_ = 0;
-    errorMessage_.clear();
-    raiseExcept_ = false;
-    baudRate_ = br9600;
-    customBaudRate_ = 9600;
-    port_ = QStringLiteral("None");
-    {
-        QStringList names;
-        ListSerialPorts(names);
-        if (!names.isEmpty())
-            port_ = names.first();
-    }
-    stopBits_ = sbOneStopBit;
-    dataBits_ = dbEight;
-    events_ = AllComEvents;
-    handle_ = INVALID_HANDLE_VALUE;
+    // The other properties start at their declared defaults; the port is the system's first.
+    QStringList names;
+    ListSerialPorts(names);
+    if (!names.isEmpty())
+        port_ = names.first();
     SetErrorCode(0);
     parity_ = std::make_unique<TComParity>(this);
     flowControl_ = std::make_unique<TComFlowControl>(this);
@@ -194,9 +183,10 @@ void TCustomSerialPort::Open()
     NotifyAfterOpen();
     if (!guard || !connected_ || handle_ != device)
         return;   // the handler closed the port (or deleted it): no line states to announce
-    NotifyCTSChange(ModemSignals().Contains(msCTS));
-    NotifyDSRChange(ModemSignals().Contains(msDSR));
-    NotifyRLSDChange(ModemSignals().Contains(msRLSD));
+    const TModemSignals lines = ModemSignals();
+    NotifyCTSChange(lines.Contains(msCTS));
+    NotifyDSRChange(lines.Contains(msDSR));
+    NotifyRLSDChange(lines.Contains(msRLSD));
 }
 
 void TCustomSerialPort::Close()
