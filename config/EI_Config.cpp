@@ -7,6 +7,11 @@
 
 TFrm_EI_Cfg *Frm_EI_Cfg = nullptr;
 
+namespace {
+
+// Line settings as the interface-module windows list them: the baud-rate item of a rate
+// (1200, 2400, 4800, 9600 give 0..3), and the parity item of a parity code (0 none, 1 even,
+// 2 odd). Any other value gives -1.
 int BaudRateItem(int baudRate)
 {
     switch (baudRate) {
@@ -23,6 +28,8 @@ int ParityItem(int parity)
     // The lists read "нет", "чет", "нечет": the settings' codes none, even, odd in that order.
     return parity >= 0 && parity <= 2 ? parity : -1;
 }
+
+} // namespace
 
 void ShowLineSettings(QComboBox *baudRateBox, QComboBox *parityBox, QComboBox *stopBitsBox, int baudRate,
                       int parity, int stopBits)

@@ -19,11 +19,6 @@ public:
 
 extern TFrm_EI_Cfg *Frm_EI_Cfg;
 
-// Line settings as the interface-module windows list them: the baud-rate item of a rate
-// (1200, 2400, 4800, 9600 give 0..3), and the parity item of a parity code (0 none, 1 even,
-// 2 odd). Any other value gives -1.
-int BaudRateItem(int baudRate);
-int ParityItem(int parity);
 // Selects a module's line settings in its three boxes; a setting outside the lists keeps the
 // box's selection rather than leaving none.
 void ShowLineSettings(QComboBox *baudRateBox, QComboBox *parityBox, QComboBox *stopBitsBox, int baudRate,
