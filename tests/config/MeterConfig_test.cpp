@@ -61,10 +61,9 @@ TEST(MeterConfig, PM_SetChoosesModeAndWeightList)
 TEST(MeterConfig, PM_SetPulseInputOpensTheDeviceRow)
 {
     ProgramWindows windows;
-    for (QWidget *w : {static_cast<QWidget *>(Frm_HM_Cfg->Edit_SerialP2), static_cast<QWidget *>(Frm_HM_Cfg->Edit_ManP2),
-                       static_cast<QWidget *>(Frm_HM_Cfg->CmBox_TypeP2), static_cast<QWidget *>(Frm_HM_Cfg->SpEdit_InitP2),
-                       static_cast<QWidget *>(Frm_HM_Cfg->Btn_ReadExDevParam),
-                       static_cast<QWidget *>(Frm_HM_Cfg->Btn_WriteExDevParam)})
+    for (QWidget *w : std::initializer_list<QWidget *>{Frm_HM_Cfg->Edit_SerialP2, Frm_HM_Cfg->Edit_ManP2,
+                                                      Frm_HM_Cfg->CmBox_TypeP2, Frm_HM_Cfg->SpEdit_InitP2,
+                                                      Frm_HM_Cfg->Btn_ReadExDevParam, Frm_HM_Cfg->Btn_WriteExDevParam})
         w->setEnabled(false);
     tk::SetFontColor(Frm_HM_Cfg->Lbl_SerialP2, tk::clGray);
     Frm_HM_Cfg->PM_Set(2, 2);
