@@ -5,6 +5,7 @@
 
 #include "Dialogs.h"
 #include "Synchronize.h"
+#include "QueuedHandOver.h"
 
 #include <gtest/gtest.h>
 
@@ -522,9 +523,7 @@ TEST_F(SerialFake, CloseWithAHandOverQueuedRunsItFirst)
     };
     port->Open();
     line->Send(Bytes("x"));
-    // Without running the event loop, wait for the event thread to queue its hand-over.
-    for (int i = 0; i < 5000 && tk::PendingHandOvers() == 0; ++i)
-        QThread::msleep(1);
+    WaitForQueuedHandOver();
     ASSERT_EQ(tk::PendingHandOvers(), 1u);
     port->Close();
     EXPECT_EQ(calls, 1);
@@ -555,8 +554,7 @@ TEST_F(SerialFake, AHandOverRunWhileClosingMayCloseOrDeleteThePort)
         };
         port->Open();
         line->Send(Bytes("x"));
-        for (int i = 0; i < 5000 && tk::PendingHandOvers() == 0; ++i)
-            QThread::msleep(1);
+        WaitForQueuedHandOver();
         ASSERT_EQ(tk::PendingHandOvers(), 1u);
         TveskSerial *closing = port.get();
         closing->Close();

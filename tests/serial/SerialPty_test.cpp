@@ -3,6 +3,7 @@
 #include "vesk_serial.h"
 
 #include "Synchronize.h"
+#include "QueuedHandOver.h"
 
 #include <gtest/gtest.h>
 
@@ -132,8 +133,7 @@ TEST_F(SerialPty, CloseWithAQueuedHandOver)
     port->OnRxChar = [&](QObject *) { ++calls; };
     port->Open();
     pty.Write("q");
-    for (int i = 0; i < 5000 && tk::PendingHandOvers() == 0; ++i)
-        QThread::msleep(1);
+    WaitForQueuedHandOver();
     ASSERT_EQ(tk::PendingHandOvers(), 1u);
     port->Close();
     EXPECT_EQ(calls, 1);
@@ -146,8 +146,7 @@ TEST_F(SerialPty, CloseFromATimerInsideAModalLoopWithAHandOverQueued)
     port->OnRxChar = [&](QObject *) { ++calls; };
     port->Open();
     pty.Write("q");
-    for (int i = 0; i < 5000 && tk::PendingHandOvers() == 0; ++i)
-        QThread::msleep(1);
+    WaitForQueuedHandOver();
     QEventLoop modal;   // as a modal window's loop
     QTimer::singleShot(0, &modal, [&] {
         port->Close();
