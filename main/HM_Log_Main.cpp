@@ -116,10 +116,10 @@ void TFrm_HM_Log::FormCreate()
     ApplyEditionSwitches();
 
     switch (EditionCode) {
-    case 0: case 5: case 6:
+    case EditionFactory: case EditionMakerUser: case EditionMakerService:
         setWindowTitle(QStringLiteral("Теплосчетчик \"Велтар\" - \"ЦРН\""));
         break;
-    case 1: case 2: case 3:
+    case EditionBrandUser: case EditionBrandService: case EditionBrandVerification:
         setWindowTitle(QStringLiteral("KORVEN v.") + VersionText);
         break;
     default:
@@ -141,7 +141,8 @@ void TFrm_HM_Log::FormCreate()
 
 void TFrm_HM_Log::ApplyEditionSwitches()
 {
-    if (EditionCode == 1 || EditionCode == 3 || EditionCode == 5) {
+    if (EditionCode == EditionBrandUser || EditionCode == EditionBrandVerification
+        || EditionCode == EditionMakerUser) {
         for (QMenu *menu : {ItemDevice, ItemInterface, ItemDebug, ItemPoverka})
             menu->setEnabled(false);
         for (QAction *item : {ItemIntTrans, ItemIntCfg, ItemIntSearch, ItemSetParam})
@@ -155,14 +156,14 @@ void TFrm_HM_Log::ApplyEditionSwitches()
                                                                   SpEdit_PrimAddr})
             control->setVisible(false);
 
-        if (EditionCode == 3)
+        if (EditionCode == EditionBrandVerification)
             ItemPoverka->menuAction()->setVisible(true);
     }
-    if (EditionCode == 6) {
+    if (EditionCode == EditionMakerService) {
         ItemDevSeach->setVisible(false);
         ItemRemoteInt->setVisible(false);
     }
-    if (EditionCode == 2) {
+    if (EditionCode == EditionBrandService) {
         for (QAction *item : {ItemDevSeach, ItemSep5, ItemFlow, ItemRFLog})
             item->setVisible(false);
         ItemCrack->menuAction()->setVisible(false);
