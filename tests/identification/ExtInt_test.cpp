@@ -53,8 +53,7 @@ TEST_F(ExtIntTest, LayoutStartsWithEmptyPanelsAndPulseInputs3And4Hidden)
 {
     for (QLabel *panel : AllPanels())
         EXPECT_TRUE(panel->text().isEmpty()) << panel->objectName().toStdString();
-    for (QWidget *hidden : {static_cast<QWidget *>(w->Lbl_Pulses3), static_cast<QWidget *>(w->Pnl_Pulses3),
-                            static_cast<QWidget *>(w->Lbl_Pulses4), static_cast<QWidget *>(w->Pnl_Pulses4)})
+    for (QWidget *hidden : std::initializer_list<QWidget *>{w->Lbl_Pulses3, w->Pnl_Pulses3, w->Lbl_Pulses4, w->Pnl_Pulses4})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
     EXPECT_EQ(w->Lbl_Q->text(), "Q, Гкал");
     EXPECT_EQ(w->SpEdit_PrimAddr->minimum(), 1);

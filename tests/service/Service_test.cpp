@@ -160,8 +160,7 @@ TEST_F(ServiceWindows, WindowsBelowTheMainWindowPlaceThemselvesWhenActivated)
     Frm_HM_Log->move(300, 500);
     Frm_HM_Log->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frm_HM_Log));
-    for (tk::TForm *form : {static_cast<tk::TForm *>(Frm_Other), static_cast<tk::TForm *>(Frm_TechWin),
-                            static_cast<tk::TForm *>(Frm_IR_Adapter), static_cast<tk::TForm *>(Frm_PlsChk)}) {
+    for (tk::TForm *form : std::initializer_list<tk::TForm *>{Frm_Other, Frm_TechWin, Frm_IR_Adapter, Frm_PlsChk}) {
         SCOPED_TRACE(form->objectName().toStdString());
         form->move(0, 0);
         form->Show();
