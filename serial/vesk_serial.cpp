@@ -183,10 +183,10 @@ void TCustomSerialPort::Open()
     NotifyAfterOpen();
     if (!guard || !connected_ || handle_ != device)
         return;   // the handler closed the port (or deleted it): no line states to announce
-    const TModemSignals lines = ModemSignals();
-    NotifyCTSChange(lines.Contains(msCTS));
-    NotifyDSRChange(lines.Contains(msDSR));
-    NotifyRLSDChange(lines.Contains(msRLSD));
+    // Each announcement reads the lines anew: a handler may change them for the next.
+    NotifyCTSChange(ModemSignals().Contains(msCTS));
+    NotifyDSRChange(ModemSignals().Contains(msDSR));
+    NotifyRLSDChange(ModemSignals().Contains(msRLSD));
 }
 
 void TCustomSerialPort::Close()
