@@ -2,11 +2,11 @@
 
 #include "Bind.h"
 #include "CalendarLog.h"
+#include "Exchange.h"
 
 TFrm_AlarmLog *Frm_AlarmLog = nullptr;
 
 namespace {
-constexpr int LogEvents = 4;
 } // namespace
 
 TFrm_AlarmLog::TFrm_AlarmLog(QWidget *parent) : tk::TForm(parent)

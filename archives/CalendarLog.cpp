@@ -12,7 +12,6 @@ TFrm_CalendarLog *Frm_CalendarLog = nullptr;
 
 namespace {
 // Log kinds of the block reads and of the clear command.
-enum : int { LogHour = 0, LogDay = 1, LogMonth = 2, LogYear = 3, LogAll = 6 };
 } // namespace
 
 TFrm_CalendarLog::TFrm_CalendarLog(QWidget *parent) : tk::TForm(parent)
@@ -46,9 +45,7 @@ void TFrm_CalendarLog::StartLogRead(int logKind)
     SkippedPages = 0;
     std::fill(std::begin(EmptyBlockFlags), std::end(EmptyBlockFlags), quint8(0));
     Frm_HM_Log->LogKind = logKind;
-    Frm_HM_Log->ExTimer->SetInterval(500);
-    Frm_HM_Log->RequestKind = 3;
-    Frm_HM_Log->ExTimer->SetEnabled(true);
+    StartArchiveBlock(NextStepInterval);
 }
 
 void TFrm_CalendarLog::ClearMeterLog(int logKind)
@@ -58,7 +55,7 @@ void TFrm_CalendarLog::ClearMeterLog(int logKind)
     if (Frm_IrDA_Cfg->ProtocolIndex != TFrm_IrDA_Cfg::ProtocolPVYR)
         return;
     Frm_HM_Log->LogKind = logKind;
-    StartPasswordChain(6, 200);
+    StartPasswordChain(WriteStepClearLogs, FirstStepInterval);
 }
 
 void TFrm_CalendarLog::Btn_HourLogReadClick() { StartLogRead(LogHour); }

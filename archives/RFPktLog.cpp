@@ -2,11 +2,11 @@
 
 #include "Bind.h"
 #include "CalendarLog.h"
+#include "Exchange.h"
 
 TFrm_RFPktLog *Frm_RFPktLog = nullptr;
 
 namespace {
-constexpr int LogRadioPackets = 7;
 } // namespace
 
 TFrm_RFPktLog::TFrm_RFPktLog(QWidget *parent) : tk::TForm(parent)

@@ -84,33 +84,33 @@ void TFrm_BroadSet::Btn_StartClick()
     if (protocol == TFrm_IrDA_Cfg::ProtocolMBus) {
         if (!AskMeterPassword())
             return;
-        steps.push_back(0);
+        steps.push_back(StepOpenSession);
         if (ChBox_RET_Set->isChecked())
-            steps.push_back(5);
+            steps.push_back(StepSetDateTime);
         if (ChBox_PulsesSet->isChecked())
-            steps.insert(steps.end(), {10, 11, 12, 13});
-        steps.insert(steps.end(), {1, 9});
+            steps.insert(steps.end(), {StepSetPulseMode1, StepSetPulseMode2, StepSetPulseWeight1, StepSetPulseWeight2});
+        steps.insert(steps.end(), {StepCloseSession, StepEnd});
     } else if (protocol == TFrm_IrDA_Cfg::ProtocolModbus) {
         if (ChBox_RET_Set->isChecked())
-            steps.insert(steps.end(), {5, 28});
+            steps.insert(steps.end(), {StepSetDateTime, StepSelectReadoutRRC});   // write, then read back
         if (ChBox_PulsesSet->isChecked())
-            steps.insert(steps.end(), {10, 11});
-        steps.push_back(9);
+            steps.insert(steps.end(), {StepSetPulseMode1, StepSetPulseMode2});
+        steps.push_back(StepEnd);
     } else {
         return;
     }
     if (RdBtn_ListSecAddr->isChecked())
         CurDevice = 1;
     else if (RdBtn_BroadAddr->isChecked())
-        CurDevice = 255;
+        CurDevice = BroadcastAddress;
     else
         CurDevice = SpEdit_AddrSt->value();
     AbortRequested = 0;
     CurDevFailed = 0;
     if (protocol == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList(steps, 12);
+        StartMBusStepList(steps, ReqBusConfig);
     else
-        StartStepList(steps, 12);
+        StartStepList(steps, ReqBusConfig);
 }
 
 void TFrm_BroadSet::Btn_AbortClick() { AbortRequested = 1; }

@@ -62,7 +62,7 @@ void TFrm_EI_Cfg::FormCreate()
 void TFrm_EI_Cfg::Btn_ReadExIntClick()
 {
     if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({27, 29, 9});
+        StartMBusStepList({StepSelectReadoutREI, StepReqUD2, StepEnd});
 }
 
 void TFrm_EI_Cfg::Btn_WriteExIntClick()
@@ -71,9 +71,10 @@ void TFrm_EI_Cfg::Btn_WriteExIntClick()
         return;
     const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
     if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR)
-        StartPasswordChain(3, 200);
+        StartPasswordChain(WriteStepExtInterface, FirstStepInterval);
     else if (protocol == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({0, 3, 4, 7, 6, 1, 9});
+        StartMBusStepList({StepOpenSession, StepSetBaud, StepSetPrimaryAddress, StepSetParamList, StepSetMenu,
+                           StepCloseSession, StepEnd});
 }
 
 void TFrm_EI_Cfg::DisplayEI_Msg()

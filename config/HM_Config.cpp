@@ -32,13 +32,13 @@ void TFrm_HM_Cfg::Btn_ReadDevParamClick()
 {
     // The Modbus register read comes with this window's own step.
     if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({25, 29, 9});
+        StartMBusStepList({StepSelectReadoutRSC, StepReqUD2, StepEnd});
 }
 
 void TFrm_HM_Cfg::Btn_ReadExDevParamClick()
 {
     if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({26, 29, 9});
+        StartMBusStepList({StepSelectReadoutRED, StepReqUD2, StepEnd});
 }
 
 void TFrm_HM_Cfg::Btn_WriteDevParamClick()
@@ -47,20 +47,21 @@ void TFrm_HM_Cfg::Btn_WriteDevParamClick()
         return;
     const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
     if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR) {
-        StartPasswordChain(1, 200);
+        StartPasswordChain(WriteStepDeviceParams, FirstStepInterval);
     } else if (protocol == TFrm_IrDA_Cfg::ProtocolMBus) {
-        std::vector<int> steps = {0, 10, 11, 12, 13, 14, 15};
+        std::vector<int> steps = {StepOpenSession, StepSetPulseMode1, StepSetPulseMode2, StepSetPulseWeight1,
+                                  StepSetPulseWeight2, StepSetTInMin, StepSetTInMax};
         if (Frm_HM_Log->FwVersion > 0x509)
-            steps.push_back(30);
+            steps.push_back(StepSetPosition);
         if (Frm_HM_Log->FwVersion > 0x511) {
-            steps.push_back(31);
-            steps.push_back(32);
+            steps.push_back(StepSetAveraging);
+            steps.push_back(StepSetReportDay);
         }
-        steps.push_back(1);
-        steps.push_back(9);
+        steps.push_back(StepCloseSession);
+        steps.push_back(StepEnd);
         StartMBusStepList(steps);
     } else if (protocol == TFrm_IrDA_Cfg::ProtocolModbus) {
-        StartPasswordChain(1, Frm_HM_Log->ModbusSendTO);
+        StartPasswordChain(WriteStepDeviceParams, Frm_HM_Log->ModbusSendTO);
     }
 }
 
@@ -70,9 +71,11 @@ void TFrm_HM_Cfg::Btn_WriteExDevParamClick()
         return;
     const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
     if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR)
-        StartPasswordChain(5, 200);
+        StartPasswordChain(WriteStepPulseDevices, FirstStepInterval);
     else if (protocol == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({0, 16, 17, 18, 19, 20, 21, 22, 23, 1, 9});
+        StartMBusStepList({StepOpenSession, StepSetDevSerial1, StepSetDevMaker1, StepSetDevMedium1,
+                           StepSetDevInitVolume1, StepSetDevSerial2, StepSetDevMaker2, StepSetDevMedium2,
+                           StepSetDevInitVolume2, StepCloseSession, StepEnd});
 }
 
 void TFrm_HM_Cfg::DisplaySC_Msg()

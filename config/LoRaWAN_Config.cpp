@@ -1,6 +1,7 @@
 #include "LoRaWAN_Config.h"
 
 #include "Bind.h"
+#include "Exchange.h"
 #include "NBFi_Config.h"
 
 TFrm_LoRaWAN_Cfg *Frm_LoRaWAN_Cfg = nullptr;
@@ -15,8 +16,8 @@ TFrm_LoRaWAN_Cfg::TFrm_LoRaWAN_Cfg(QWidget *parent) : tk::TForm(parent)
     tk::Bind(Btn_WriteParam, &QPushButton::clicked, this, &TFrm_LoRaWAN_Cfg::Btn_WriteParamClick);
 }
 
-void TFrm_LoRaWAN_Cfg::Btn_WriteIDClick() { StartRadioModuleWrite(10); }
-void TFrm_LoRaWAN_Cfg::Btn_WriteParamClick() { StartRadioModuleWrite(11); }
+void TFrm_LoRaWAN_Cfg::Btn_WriteIDClick() { StartRadioModuleWrite(WriteStepLoRaWANIds); }
+void TFrm_LoRaWAN_Cfg::Btn_WriteParamClick() { StartRadioModuleWrite(WriteStepLoRaWANParams); }
 
 void TFrm_LoRaWAN_Cfg::DisplayID_Msg()
 {

@@ -30,5 +30,5 @@ void TFrm_ModBus_Cfg::Btn_WriteExIntClick()
     if (Frm_IrDA_Cfg->ProtocolIndex != TFrm_IrDA_Cfg::ProtocolPVYR)
         return;
     if (AskMeterPassword())
-        StartPasswordChain(3, 200);
+        StartPasswordChain(WriteStepExtInterface, FirstStepInterval);
 }

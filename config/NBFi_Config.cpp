@@ -13,7 +13,7 @@ void StartRadioModuleWrite(int step)
         return;
     // The radio modules are configured in the proprietary protocol only.
     if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolPVYR)
-        StartPasswordChain(step, 200);
+        StartPasswordChain(step, FirstStepInterval);
 }
 
 TFrm_NBFi_Cfg::TFrm_NBFi_Cfg(QWidget *parent) : tk::TForm(parent)
@@ -28,10 +28,10 @@ TFrm_NBFi_Cfg::TFrm_NBFi_Cfg(QWidget *parent) : tk::TForm(parent)
     tk::Bind(Btn_WriteID, &QPushButton::clicked, this, &TFrm_NBFi_Cfg::Btn_WriteIDClick);
 }
 
-void TFrm_NBFi_Cfg::Btn_WriteExIntClick() { StartRadioModuleWrite(4); }
-void TFrm_NBFi_Cfg::Btn_WriteRFClick() { StartRadioModuleWrite(7); }
-void TFrm_NBFi_Cfg::Btn_WriteNBFiClick() { StartRadioModuleWrite(8); }
-void TFrm_NBFi_Cfg::Btn_WriteIDClick() { StartRadioModuleWrite(9); }
+void TFrm_NBFi_Cfg::Btn_WriteExIntClick() { StartRadioModuleWrite(WriteStepNBFiDataProtocol); }
+void TFrm_NBFi_Cfg::Btn_WriteRFClick() { StartRadioModuleWrite(WriteStepNBFiRadio); }
+void TFrm_NBFi_Cfg::Btn_WriteNBFiClick() { StartRadioModuleWrite(WriteStepNBFiStack); }
+void TFrm_NBFi_Cfg::Btn_WriteIDClick() { StartRadioModuleWrite(WriteStepNBFiIds); }
 
 void TFrm_NBFi_Cfg::DisplayAL_Msg()
 {

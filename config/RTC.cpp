@@ -71,9 +71,9 @@ void TFrm_RTC::WriteClock(bool pcTime)
     const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
     if (protocol == TFrm_IrDA_Cfg::ProtocolMBus) {
         if (NewerMeter()) {
-            StartMBusStepList({5, 8, 9});
+            StartMBusStepList({StepSetDateTime, StepSetClockOptions, StepEnd});
         } else if (AskMeterPassword()) {
-            StartMBusStepList({0, 5, 8, 1, 9});
+            StartMBusStepList({StepOpenSession, StepSetDateTime, StepSetClockOptions, StepCloseSession, StepEnd});
         }
         return;
     }
@@ -86,15 +86,15 @@ void TFrm_RTC::WriteClock(bool pcTime)
     if (pcTime)
         SetCurRTC();
     if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR)
-        StartPasswordChain(0, 200);
+        StartPasswordChain(WriteStepClock, FirstStepInterval);
     else
-        StartPasswordChain(0, Frm_HM_Log->ModbusSendTO);
+        StartPasswordChain(WriteStepClock, Frm_HM_Log->ModbusSendTO);
 }
 
 void TFrm_RTC::Btn_RCReadClick()
 {
     if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({28, 29, 9});
+        StartMBusStepList({StepSelectReadoutRRC, StepReqUD2, StepEnd});
 }
 
 void TFrm_RTC::Btn_RCWriteClick() { WriteClock(false); }

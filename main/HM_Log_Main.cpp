@@ -187,11 +187,6 @@ void TFrm_HM_Log::Btn_ReadDevTypeClick()
     // The identification request comes with the identification decoders.
 }
 
-void TFrm_HM_Log::ExTimerTimer()
-{
-    // The frame builders of the exchange engine hang off this tick.
-}
-
 void TFrm_HM_Log::ExTOTimerTimer()
 {
     // The time-out report and retries come with the exchange engine.

@@ -7,6 +7,7 @@
 
 #include "TForm.h"
 #include "TTimer.h"
+#include "Exchange.h"
 #include "StatusBar.h"
 #include "ui_HM_Log_Main.h"
 #include "vesk_serial.h"
@@ -68,6 +69,13 @@ public:
     qint32 LogRetries = 0;
     qint32 PortSearchIndex = 0;
     quint8 AdapterCfgMode = 0;
+    // The answer to the last send has been handled (or given up): bytes that follow are
+    // dropped until the next send.
+    quint8 AnswerDone = 0;
+    // Status panel 0 already shows an error of the answer in progress; its time-out keeps it.
+    quint8 AnswerErrorShown = 0;
+    qint32 AnswerTimeoutMs = 1000;   // time-out of the request in progress
+    quint8 FrameWritten = 0;         // the last send reached the port
     qint32 MBusAnswerAddr = 0;
     QString TextLineBuf;           // unfinished line of the modem terminal's text mode
     qint32 FlowTestIdleTicks = 0;  // flow-test stream reader
@@ -140,6 +148,22 @@ public:
     // ---- Serial-number texts (HM_Log_Main_SN.cpp) ----
     static QString SN_Format(quint32 number);
     static QString SN_VeltarFormat(quint32 number);
+
+    // ---- Exchange engine (HM_Log_Main_Exchange.cpp and the files named below) ----
+    // The send tail of every request: TxLen bytes of FrameBuf go out while the port is
+    // connected, and the answer time-out is armed whether or not they did.
+    void SendFrame(int expectedCmd, int timeoutMs);
+    quint8 CalcCRC(int first, int last) const;        // CRC-8 over FrameBuf[first..last]
+    static quint8 Reverse8(quint8 b);
+    quint16 CalcModBusCRC(int first, int last) const; // CRC-16/MODBUS over FrameBuf[first..last]
+    // The address byte of proprietary frames: 0, or the adapter's address while it is used.
+    quint8 PvyrAddressByte() const;
+    void SendMsg_pVYR();      // HM_Log_Main_pVYR.cpp
+    void SendMsg_MBus();      // HM_Log_Main_MBus.cpp
+    void SendMsg_ModBus();    // HM_Log_Main_ModBus.cpp
+    void HM_ErrMsg_Read();    // HM_Log_Main_Status.cpp
+    void ArchiveBlockRetry(); // HM_Log_Main_Timeout.cpp
+    void PortSearchNext();    // HM_Log_Main_PortSearch.cpp: closes the silent port, opens the next
 
     // ---- Handlers ----
     void Btn_ReadDevTypeClick();

@@ -32,6 +32,7 @@
 #include "PulsesCheck.h"
 #include "RFPktLog.h"
 #include "RTC.h"
+#include "RequestStart.h"
 #include "Remote.h"
 #include "SoftConfig.h"
 #include "Sns_Config.h"
@@ -68,14 +69,10 @@ bool IsProprietary()
 
 // A window opened in the proprietary protocol reads itself from the meter: the first read of
 // its chain goes out shortly after the window is up.
-void StartReadChain(int selector)
+void StartWindowReadChain(qint32 selector)
 {
-    if (!IsProprietary())
-        return;
-    Frm_HM_Log->RequestKind = 11;
-    Frm_HM_Log->ReadAllSelector = selector;
-    Frm_HM_Log->ExTimer->SetInterval(200);
-    Frm_HM_Log->ExTimer->SetEnabled(true);
+    if (IsProprietary())
+        StartReadChain(selector);
 }
 
 // The sizes the program gives, but never below what the window's layout needs to show every
@@ -211,7 +208,7 @@ void TFrm_HM_Log::ItemHMcfgClick()
         SetEnabled(outletControls, true);
         cfg->Lbl_TIn->setText(inletCaption);
         width = 916;
-        StartReadChain(1);
+        StartWindowReadChain(ReadSelDeviceParams);
         break;
     case TFrm_IrDA_Cfg::ProtocolMBus:
         SetFontColor(outletLabels, tk::clGray);
@@ -290,7 +287,7 @@ void TFrm_HM_Log::ItemRTCClick()
         height = 245;
     }
     SetClientHeight(rtc, height);
-    StartReadChain(3);
+    StartWindowReadChain(ReadSelClock);
     rtc->ShowModal();
 }
 
@@ -300,7 +297,7 @@ void TFrm_HM_Log::ItemSensorClick()
     const bool service = EditionCode == EditionFactory || EditionCode == EditionMakerService;
     SetVisible({sns->Lbl_QBeg, sns->Lbl_VBeg, sns->Lbl_MBeg, sns->Edit_QBeg, sns->Edit_VBeg, sns->Edit_MBeg},
                service);
-    StartReadChain(4);
+    StartWindowReadChain(ReadSelSensorConfig);
     sns->SpEdit_FlowRate->setMinimum(service ? 3.0 : 10.0);
     sns->SpEdit_FlowRate->setMaximum(DeviceFamily == 1 ? 500.0 : 100.0);
     sns->Lbl_FlowRate->setText(DeviceFamily == 1 ? QStringLiteral("Дискрет расходомера, л/c")
@@ -438,7 +435,7 @@ void TFrm_HM_Log::ItemIntTransClick()
     switch (Frm_IrDA_Cfg->ProtocolIndex) {
     case TFrm_IrDA_Cfg::ProtocolPVYR:
         values->GrBox_Device->setEnabled(false);
-        StartReadChain(5);
+        StartWindowReadChain(ReadSelMeasuredValues);
         break;
     case TFrm_IrDA_Cfg::ProtocolMBus:
         values->GrBox_Device->setEnabled(true);
@@ -461,11 +458,11 @@ void TFrm_HM_Log::ItemIntCfgClick()
     const Widgets usChannels{mbus->ChBox_VP3, mbus->ChBox_VhP3, mbus->ChBox_VP4, mbus->ChBox_VhP4};
 
     const auto openMBusModule = [&] {
-        StartReadChain(7);
+        StartWindowReadChain(ReadSelMBusModule);
         mbus->ShowModal();
     };
     const auto openModbusModule = [&] {
-        StartReadChain(6);
+        StartWindowReadChain(ReadSelModbusModule);
         modbus->ShowModal();
     };
     // The meter did not tell which module it carries: the user is asked.
@@ -482,7 +479,7 @@ void TFrm_HM_Log::ItemIntCfgClick()
         const int module = DevTypeCode & 0xF0F0;
         if (module == 0x1030) {
             TFrm_NBFi_Cfg *nbfi = Frm_NBFi_Cfg;
-            StartReadChain(8);
+            StartWindowReadChain(ReadSelNBFiDataProtocol);
             const Widgets factoryControls{nbfi->CmBox_UL_Ch, nbfi->CmBox_DL_Ch, nbfi->CmBox_Band,
                                           nbfi->SpEdit_Tx_Pwr, nbfi->SpEdit_RF_Pwr, nbfi->CmBox_MdmID};
             const Widgets factoryExtras{nbfi->Btn_WriteRF, nbfi->GrBox_NBFi, nbfi->Edit_BrdID, nbfi->Lbl_BrdID,
@@ -499,7 +496,7 @@ void TFrm_HM_Log::ItemIntCfgClick()
         }
         if (module == 0x1040) {
             TFrm_LoRaWAN_Cfg *lora = Frm_LoRaWAN_Cfg;
-            StartReadChain(12);
+            StartWindowReadChain(ReadSelLoRaWANIds);
             const Widgets identity{lora->CmBox_DevEUI, lora->Edit_AppEUI, lora->Edit_Key, lora->Edit_DevAddr,
                                    lora->CmBox_Mode, lora->CmBox_TxPwr, lora->CmBox_DR, lora->CmBox_Confm};
             const Widgets writers{lora->Btn_WriteID, lora->Btn_FileRead};

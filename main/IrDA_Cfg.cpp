@@ -15,6 +15,7 @@
 #include "Other.h"
 #include "ProfileFile.h"
 #include "RTC.h"
+#include "RequestStart.h"
 #include "vesk_serial.h"
 
 TFrm_IrDA_Cfg *Frm_IrDA_Cfg = nullptr;
@@ -296,10 +297,7 @@ void TFrm_IrDA_Cfg::Btn_OkClick()
 {
     Close();
     if (ProtocolIndex == ProtocolPVYR) {
-        Frm_HM_Log->RequestKind = 11;
-        Frm_HM_Log->ReadAllSelector = 0;
-        Frm_HM_Log->ExTimer->SetInterval(200);
-        Frm_HM_Log->ExTimer->SetEnabled(true);
+        StartReadChain(ReadSelIdentification);
     }
 }
 

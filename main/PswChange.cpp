@@ -8,6 +8,7 @@
 #include "ExtInterface.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
+#include "RequestStart.h"
 
 TFrm_PswChange *Frm_PswChange = nullptr;
 
@@ -82,22 +83,13 @@ void TFrm_PswChange::Btn_PswChangeClick()
                        tk::MsgDlgType::Error, tk::mbOK);
         return;
     }
+    // The menu keeps this window away from Modbus; should it be open there all the same, the
+    // step timer must not resend whatever request was last prepared.
     const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
     if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR) {
         Frm_Password->PswText = DefaultMeterPassword;
-        Frm_HM_Log->RequestKind = 5;
-        Frm_HM_Log->RequestStep = 2;
-        Frm_HM_Log->ExTimer->SetInterval(200);
+        StartPasswordChain(WriteStepChangePassword, FirstStepInterval);
     } else if (protocol == TFrm_IrDA_Cfg::ProtocolMBus) {
-        Frm_HM_Log->RequestKind = 9;
-        Frm_HM_Log->StepList[0] = 2;
-        Frm_HM_Log->StepList[1] = 9;
-        Frm_HM_Log->StepIndex = 0;
-        Frm_ExtInt->MBusCField = 0x53;
-        Frm_HM_Log->ExTimer->SetInterval(Frm_HM_Log->MBusSendTO);
+        StartMBusStepList({StepChangePassword, StepEnd});
     }
-    // The menu keeps this window away from Modbus; should it be open there all the same, the
-    // step timer must not resend whatever request was last prepared.
-    if (protocol != TFrm_IrDA_Cfg::ProtocolModbus)
-        Frm_HM_Log->ExTimer->SetEnabled(true);
 }

@@ -1,6 +1,8 @@
 // Moving bytes and driving the control lines of an open port.
 #include "vesk_serial.h"
 
+#include "WireTrace.h"
+
 using namespace comm;
 
 namespace {
@@ -45,6 +47,7 @@ std::int32_t TCustomSerialPort::Write(const void *buffer, std::int32_t count)
     const BOOL started = WriteFile(handle_, buffer, static_cast<DWORD>(count), &done, &op.overlapped);
     if (!Finished(started, op.overlapped, done))
         return 0;
+    TraceWire("TX", port_, buffer, static_cast<int>(done));
     return static_cast<std::int32_t>(done);
 }
 
@@ -60,6 +63,7 @@ std::int32_t TCustomSerialPort::Read(void *buffer, std::int32_t count)
     if (done > static_cast<DWORD>(count))
         done = static_cast<DWORD>(count);
     bytesRead_ += done;
+    TraceWire("RX", port_, buffer, static_cast<int>(done));
     return static_cast<std::int32_t>(done);
 }
 

@@ -1,0 +1,78 @@
+#include "RequestStart.h"
+
+#include <QString>
+
+#include "Dialogs.h"
+#include "Exchange.h"
+#include "ExtInterface.h"
+#include "HM_Log_Main.h"
+#include "Password.h"
+
+bool AskMeterPassword()
+{
+    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
+    Frm_Password->Edit_Psw->clear();
+    Frm_Password->PswText = QString();
+    if (Frm_HM_Log->EditionCode == EditionMakerService) {
+        Frm_Password->PswText = DefaultMeterPassword;
+        Frm_Password->ChBox_PswShow->setChecked(true);
+    }
+    if (Frm_Password->ShowModal() == tk::mrOk)
+        return true;
+    Frm_HM_Log->StatusBar->SetPanelText(0, QStringLiteral("Пароль не указан, выполнение команды прервано."));
+    return false;
+}
+
+void StartRequest(qint32 kind, int interval)
+{
+    Frm_HM_Log->RequestKind = kind;
+    Frm_HM_Log->ExTimer->SetInterval(interval);
+    Frm_HM_Log->ExTimer->SetEnabled(true);
+}
+
+void StartReadChain(qint32 selector)
+{
+    Frm_HM_Log->ReadAllSelector = selector;
+    StartRequest(ReqReadChain, FirstStepInterval);
+}
+
+void ContinueReadChain(qint32 selector)
+{
+    Frm_HM_Log->ReadAllSelector = selector;
+    Frm_HM_Log->ExTimer->SetEnabled(true);
+}
+
+void StartPasswordChain(qint32 step, int interval)
+{
+    Frm_HM_Log->RequestStep = step;
+    StartRequest(ReqOpenSession, interval);
+}
+
+void StartStepList(const std::vector<int> &steps, qint32 kind)
+{
+    int i = 0;
+    for (int step : steps) {
+        if (i >= TFrm_HM_Log::StepListSize)
+            break;
+        Frm_HM_Log->StepList[i++] = step;
+    }
+    Frm_HM_Log->StepIndex = 0;
+    StartRequest(kind, Frm_HM_Log->MBusSendTO);
+}
+
+void StartMBusStepList(const std::vector<int> &steps, qint32 kind)
+{
+    Frm_ExtInt->MBusCField = 0x53;
+    StartStepList(steps, kind);
+}
+
+void StartArchiveBlock(int interval)
+{
+    StartRequest(ReqArchiveBlockDue, interval);
+}
+
+void SendSingleFrame(int expectedCmd, int timeout)
+{
+    Frm_HM_Log->RequestKind = ReqSingleFrame;
+    Frm_HM_Log->SendFrame(expectedCmd, timeout);
+}
