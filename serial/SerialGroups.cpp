@@ -22,19 +22,13 @@ std::int32_t EvenSize(std::int32_t value) { return value > 0 && value % 2 != 0 ?
 
 void TComBuffer::SetInputSize(std::int32_t value)
 {
-    if (inputSize_ == value)
-        return;
-    inputSize_ = EvenSize(value);
-    if (ComPort)
+    if (StoreChanged(inputSize_, EvenSize(value)) && ComPort)
         ComPort->ApplyQueueSizes();
 }
 
 void TComBuffer::SetOutputSize(std::int32_t value)
 {
-    if (outputSize_ == value)
-        return;
-    outputSize_ = EvenSize(value);
-    if (ComPort)
+    if (StoreChanged(outputSize_, EvenSize(value)) && ComPort)
         ComPort->ApplyQueueSizes();
 }
 

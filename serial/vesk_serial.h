@@ -5,6 +5,7 @@
 // Events are plain function members, assigned as handlers: port->OnRxChar = [..](QObject *) {..}.
 #pragma once
 #include "Comm.h"
+#include "StoreChanged.h"
 
 #include <QObject>
 #include <QString>
@@ -70,7 +71,7 @@ constexpr std::int32_t ecInvalidAsyncParameter = 10004;
 // The settings groups. Writing a value that differs stores it and makes the owning port apply
 // the group (nothing happens to a closed port until its next Open). Assign copies all values of
 // a group of the same class and applies nothing; from another class it raises the toolkit's
-// conversion error, as the original assignment did.
+// conversion error, so a group never takes settings of another kind.
 class TComGroup {
 public:
     explicit TComGroup(TCustomSerialPort *port) : ComPort(port) {}
@@ -173,10 +174,8 @@ private:
     template <class T>
     void Set(T &field, T value)
     {
-        if (field == value)
-            return;
-        field = value;
-        Apply();
+        if (serial_impl::StoreChanged(field, value))
+            Apply();
     }
     void Apply();
     bool outCTSFlow_ = false;

@@ -1,6 +1,7 @@
 #include "Comm.h"
 #include "CommDevice.h"
 #include "PortPath.h"
+#include "ReadTimeouts.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -135,20 +136,16 @@ public:
 
     DWORD GetState(DCB &dcb)
     {
-        std::lock_guard lock(m_);
-        if (!device_)
-            return ERROR_INVALID_HANDLE;
-        return device_->GetState(dcb);
+        return WithDevice([&](Device &device) { return device.GetState(dcb); });
     }
     DWORD SetState(const DCB &dcb)
     {
-        std::lock_guard lock(m_);
-        if (!device_)
-            return ERROR_INVALID_HANDLE;
-        const DWORD error = device_->SetState(dcb);
-        if (!error)
-            discardNull_ = (dcb.Flags & fNull) != 0;
-        return error;
+        return WithDevice([&](Device &device) {
+            const DWORD error = device.SetState(dcb);
+            if (!error)
+                discardNull_ = (dcb.Flags & fNull) != 0;
+            return error;
+        });
     }
     void SetTimeouts(const COMMTIMEOUTS &t)
     {
@@ -239,26 +236,17 @@ public:
         PumpLocked(revents);
     }
 
-    // Takes up to count bytes, waiting as the read time-outs say.
+    // Takes up to count bytes, waiting as the read time-outs say (ReadTimeouts.h).
     DWORD Read(BYTE *out, DWORD count, DWORD &done)
     {
         done = 0;
         const COMMTIMEOUTS t = Timeouts();
-        const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
-                               t.ReadTotalTimeoutConstant == 0;
-        const bool firstByteOnly = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
-                                   t.ReadTotalTimeoutConstant > 0 && t.ReadTotalTimeoutConstant < MAXDWORD;
-        std::optional<Clock::time_point> deadline;
-        const auto start = Clock::now();
-        if (firstByteOnly)
-            deadline = start + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
-        else if (t.ReadTotalTimeoutMultiplier || t.ReadTotalTimeoutConstant)
-            deadline = start + std::chrono::milliseconds(std::uint64_t(t.ReadTotalTimeoutMultiplier) * count +
-                                                         t.ReadTotalTimeoutConstant);
-        const bool useInterval = t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD;
-        auto lastByte = start;
+        const auto start = ReadClock::now();
+        ReadSoFar read;
+        read.wanted = count;
         for (;;) {
             int fd = -1;
+            ReadStep step;
             {
                 std::lock_guard lock(m_);
                 if (!device_ && queue_.empty())
@@ -272,36 +260,37 @@ public:
                     std::uint64_t one = 1;
                     (void)!write(kick_, &one, sizeof one);
                 }
-                if (take)
-                    lastByte = Clock::now();
                 done += static_cast<DWORD>(take);
-                if (done == count || immediate || (firstByteOnly && done > 0))
+                read.got = done;
+                read.elapsed = ReadClock::now() - start;
+                if (take)
+                    read.latestByte = read.elapsed;
+                step = NextReadStep(t, read);
+                if (step.end == ReadEnd::Complete)
                     return ERROR_SUCCESS;
                 if (failed_)
                     return done ? ERROR_SUCCESS : failed_;
+                if (step.end == ReadEnd::TimeUp)
+                    return ERROR_SUCCESS;
                 fd = device_ ? device_->PollFd() : -1;
             }
-            auto now = Clock::now();
-            std::optional<Clock::time_point> until = deadline;
-            if (useInterval && done > 0) {
-                const auto intervalEnd = lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout);
-                if (!until || intervalEnd < *until)
-                    until = intervalEnd;
-            }
-            if (until && now >= *until)
-                return ERROR_SUCCESS;
-            int waitMs = -1;
-            if (until)
-                waitMs = static_cast<int>(
-                    std::chrono::ceil<std::chrono::milliseconds>(*until - now).count());
             if (fd < 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs < 0 || waitMs > 10 ? 10 : waitMs));
-            } else {
-                pollfd p{fd, POLLIN, 0};
-                if (poll(&p, 1, waitMs) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-                    std::lock_guard lock(m_);
-                    PumpLocked(p.revents);
-                }
+                constexpr std::chrono::milliseconds slice(10);
+                std::this_thread::sleep_for(step.wait && *step.wait < slice ? *step.wait : slice);
+                continue;
+            }
+            pollfd p{fd, POLLIN, 0};
+            timespec limit{};
+            if (step.wait) {
+                const auto seconds = std::chrono::floor<std::chrono::seconds>(*step.wait);
+                limit.tv_sec = static_cast<time_t>(seconds.count());
+                limit.tv_nsec = static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(*step.wait - seconds).count());
+            }
+            if (ppoll(&p, 1, step.wait ? &limit : nullptr, nullptr) > 0 &&
+                (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                std::lock_guard lock(m_);
+                PumpLocked(p.revents);
             }
         }
     }
@@ -339,55 +328,59 @@ public:
 
     DWORD ClearError(DWORD &errors, COMSTAT &stat)
     {
-        std::lock_guard lock(m_);
-        if (!device_)
-            return ERROR_INVALID_HANDLE;
-        PumpLocked(0);
-        errors = lineErrors_;
-        lineErrors_ = 0;
-        stat = COMSTAT{};
-        stat.cbInQue = static_cast<DWORD>(queue_.size());
-        return ERROR_SUCCESS;
+        return WithDevice([&](Device &) {
+            PumpLocked(0);
+            errors = lineErrors_;
+            lineErrors_ = 0;
+            stat = COMSTAT{};
+            stat.cbInQue = static_cast<DWORD>(queue_.size());
+            return ERROR_SUCCESS;
+        });
     }
 
     DWORD ModemStatus(DWORD &status)
     {
-        std::lock_guard lock(m_);
-        if (!device_)
-            return ERROR_INVALID_HANDLE;
-        return device_->ModemStatus(status);
+        return WithDevice([&](Device &device) { return device.ModemStatus(status); });
     }
     DWORD Escape(DWORD function)
     {
-        std::lock_guard lock(m_);
-        if (!device_)
-            return ERROR_INVALID_HANDLE;
-        if (function != SETDTR && function != CLRDTR && function != SETRTS && function != CLRRTS)
-            return ERROR_INVALID_PARAMETER;
-        return device_->EscapeFunction(function);
+        return WithDevice([&](Device &device) {
+            if (function != SETDTR && function != CLRDTR && function != SETRTS && function != CLRRTS)
+                return ERROR_INVALID_PARAMETER;
+            return device.EscapeFunction(function);
+        });
     }
     DWORD Purge(DWORD flags)
     {
-        std::lock_guard lock(m_);
-        if (!device_)
-            return ERROR_INVALID_HANDLE;
-        if (flags & ~DWORD(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
-            return ERROR_INVALID_PARAMETER;
-        if (flags & PURGE_RXCLEAR) {
-            if (queue_.size() >= capacity_) {
-                std::uint64_t one = 1;
-                (void)!write(kick_, &one, sizeof one);
+        return WithDevice([&](Device &device) {
+            if (flags & ~DWORD(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
+                return ERROR_INVALID_PARAMETER;
+            if (flags & PURGE_RXCLEAR) {
+                if (queue_.size() >= capacity_) {
+                    std::uint64_t one = 1;
+                    (void)!write(kick_, &one, sizeof one);
+                }
+                queue_.clear();
             }
-            queue_.clear();
-        }
-        const DWORD deviceFlags = flags & (PURGE_TXCLEAR | PURGE_RXCLEAR);
-        // Reads and writes complete before they return, so there is nothing to abort.
-        return deviceFlags ? device_->Purge(deviceFlags) : ERROR_SUCCESS;
+            const DWORD deviceFlags = flags & (PURGE_TXCLEAR | PURGE_RXCLEAR);
+            // Reads and writes complete before they return, so there is nothing to abort.
+            return deviceFlags ? device.Purge(deviceFlags) : ERROR_SUCCESS;
+        });
     }
 
     std::mutex &Mutex() { return m_; }
 
 private:
+    // Runs fn on the device under the port's lock; a closed port has none to run it on.
+    template <class Fn>
+    DWORD WithDevice(Fn fn)
+    {
+        std::lock_guard lock(m_);
+        if (!device_)
+            return ERROR_INVALID_HANDLE;
+        return fn(*device_);
+    }
+
     struct Pending {
         DWORD *mask;
         OVERLAPPED *overlapped;

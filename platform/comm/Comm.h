@@ -60,7 +60,8 @@ constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
-// Device control block. Flags holds the bit fields of the original structure.
+// Device control block. Flags holds its bit fields as one word (the f* masks below), so a block
+// keeps its layout of 28 bytes.
 struct DCB {
     DWORD DCBlength = 0;
     DWORD BaudRate = 0;

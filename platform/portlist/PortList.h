@@ -10,7 +10,8 @@ namespace portlist {
 // sysfsRoot: the tty class directory; tests give a tree of their own.
 std::vector<std::string> ListSerialPorts(const std::string &sysfsRoot = "/sys/class/tty");
 
-// The order the list uses: case-insensitive text order (ties in original order by plain text).
+// The order the list uses: case-insensitive text order; names that differ only in case in plain
+// byte order, so the order never depends on how the names were found.
 bool PortNameLess(const std::string &a, const std::string &b);
 
 } // namespace portlist

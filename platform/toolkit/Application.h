@@ -1,4 +1,4 @@
-// Application-wide setup that the original toolkit gave every program.
+// Application-wide setup that every window relies on.
 #pragma once
 #include <QChar>
 #include <QDate>

@@ -1,6 +1,6 @@
 // Connecting a control's signal to a window's handler. Every handler of the program goes
 // through here, so an exception leaving a handler never crosses Qt's event loop: it is shown
-// by the toolkit's error dialog (message, continue or end), as the original toolkit did.
+// by the toolkit's error dialog (message, continue or end), and the user decides whether to go on.
 #pragma once
 #include <QObject>
 #include <exception>

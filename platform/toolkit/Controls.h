@@ -1,4 +1,4 @@
-// Filling controls from code as the original toolkit did.
+// Filling controls from code without selecting anything the program did not select.
 #pragma once
 #include <QString>
 #include <QStringList>

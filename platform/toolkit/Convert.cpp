@@ -16,7 +16,7 @@ bool IsBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-// Leading blanks are skipped as the original library did; anything after the number is an error.
+// Leading blanks are skipped; anything after the number is an error.
 template <class Int>
 bool ParseInteger(const QString &text, Int &out)
 {

@@ -1,4 +1,5 @@
-// The original library's conversions, which raise EConvertError on bad input.
+// Conversions between text and numbers. Bad input raises EConvertError, so a mistyped field
+// reaches the user through the error dialog instead of becoming a number nobody typed.
 #pragma once
 #include <QString>
 #include <stdexcept>

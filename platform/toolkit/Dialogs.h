@@ -10,7 +10,7 @@ namespace tk {
 enum class MsgDlgType { Warning, Error, Information, Confirmation, Custom };
 // Button set flags.
 enum MsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
-// Modal results, with the original toolkit's values.
+// Modal results, with fixed values.
 enum ModalResultValue : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 struct MessageRequest {
@@ -34,8 +34,8 @@ struct FileDialogRequest {
     bool save = false;
     QString title;
     QString initialDir;
-    QString filter;        // "Text (*.txt)|*.txt|CSV (*.csv)|*.csv", the original toolkit's form
-    int filterIndex = 1;   // 1-based, as the original toolkit counts
+    QString filter;        // "Text (*.txt)|*.txt|CSV (*.csv)|*.csv": description|pattern pairs
+    int filterIndex = 1;   // 1-based
     QString defaultExt;
     QString fileName;
 };

@@ -17,7 +17,7 @@ void StatusBar::SetPanels(const QList<int> &widths)
     for (int i = 0; i < widths.size(); ++i) {
         auto *panel = new QLabel(this);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
-        // As in the original, the last panel reaches the right edge of the bar.
+        // The last panel reaches the right edge of the bar.
         const bool last = i == widths.size() - 1;
         if (last)
             panel->setMinimumWidth(widths[i]);

@@ -55,7 +55,7 @@ QString StringGrid::Cells(int col, int row) const
 void StringGrid::SetCells(int col, int row, const QString &text)
 {
     if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
-        return;   // as the original, a cell outside the grid holds nothing
+        return;   // a cell outside the grid holds nothing
     if (QTableWidgetItem *cell = item(row, col)) {
         cell->setText(text);
         return;
@@ -111,7 +111,7 @@ int StringGrid::DefaultColWidth() const
     return horizontalHeader()->defaultSectionSize();
 }
 
-// As the original, a new default width applies to every column.
+// A new default width applies to every column, also to those already there.
 void StringGrid::SetDefaultColWidth(int width)
 {
     horizontalHeader()->setDefaultSectionSize(width);

@@ -28,7 +28,7 @@ public:
     int Col() const;
 
 protected:
-    // The heading rows cannot be selected by mouse or keyboard, as the original's fixed rows.
+    // The heading rows are fixed: they cannot be selected by mouse or keyboard.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;

@@ -103,7 +103,7 @@ struct SyncThread::State {
     SyncThread *self = nullptr;
 };
 
-SyncThread::SyncThread(std::size_t stackSize) : state_(std::make_shared<State>())
+SyncThread::SyncThread(std::size_t stackSize) : state_(std::make_unique<State>())
 {
     state_->stackSize = stackSize;
     state_->self = this;

@@ -47,7 +47,8 @@ protected:
 
 private:
     struct State;
-    std::shared_ptr<State> state_;
+    // The worker holds its address; it is freed only after the destructor has joined the worker.
+    std::unique_ptr<State> state_;
 };
 
 // For a worker that cannot be waited for now (its own hand-over is running): the UI thread joins

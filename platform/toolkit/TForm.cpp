@@ -24,7 +24,7 @@ QPointer<QWidget> &mainForm()
 }
 
 // The window last activated within the program: switching to another program and back is
-// no activation of a window, as with the original toolkit.
+// no activation of a window.
 QPointer<QWidget> &lastActive()
 {
     static QPointer<QWidget> form;
@@ -64,8 +64,8 @@ void NoDefaultButtons(QWidget *window)
     }
 }
 
-// Enter clicks the focused button, as the original toolkit did, though no button is a
-// default button. Returns whether the key was an Enter or Esc, which the window then ignores.
+// Enter clicks the focused button, though no button is a default button. Returns whether the
+// key was an Enter or Esc, which the window then ignores.
 bool EnterOrEscape(QWidget *window, QKeyEvent *e)
 {
     const int key = e->key();
@@ -216,7 +216,7 @@ void TForm::keyPressEvent(QKeyEvent *e)
 
 void TForm::done(int r)
 {
-    // A window closed by its close box or by Close() ends with Cancel, as the original.
+    // A window closed by its close box or by Close() ends with Cancel.
     const int result = r == QDialog::Rejected ? int(mrCancel) : r;
     modalResult_ = result;
     if (shown_) {

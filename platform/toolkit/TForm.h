@@ -1,5 +1,5 @@
 // The program's windows on Qt. A window is a TForm (a QDialog) or, for the main window, a
-// TMainForm; both restore the original toolkit's rules once for every window:
+// TMainForm; both keep these rules once for every window:
 // - no button is a default button, Enter and Esc do nothing unless the window binds them,
 //   except that Enter clicks the button that has the focus;
 // - FormCreate runs once, after every window object has been constructed (RunCreateHandlers);

@@ -1,4 +1,4 @@
-// A timer with the original toolkit's rules: enabling a running timer, or setting the interval
+// A timer with the rules the windows rely on: enabling a running timer, or setting the interval
 // it already has, does not restart it; interval 0 never fires; it repeats until switched off.
 #pragma once
 #include <QObject>

@@ -179,6 +179,48 @@ TEST_F(SerialFake, FlowControlPresets)
     EXPECT_EQ(flow.ControlDTR(), dtrEnable) << "presets leave DTR alone";
 }
 
+// Counts the applications of the queue sizes.
+class QueueSizeCounter : public TveskSerial {
+public:
+    int applied = 0;
+
+protected:
+    void ApplyQueueSizes() override
+    {
+        ++applied;
+        TveskSerial::ApplyQueueSizes();
+    }
+};
+
+TEST_F(SerialFake, QueueSizesApplyOnlyWhenWhatIsStoredChanges)
+{
+    QueueSizeCounter counted;
+    TComBuffer *buffer = counted.Buffer();
+    struct Step {
+        bool input;
+        std::int32_t written, stored;
+        int applied;   // in all, so far
+    } steps[] = {
+        {true, 2049, 2048, 0},   // stored as the 2048 it already holds
+        {false, 2049, 2048, 0},
+        {true, 2048, 2048, 0},
+        {true, 4097, 4096, 1},
+        {false, 1023, 1022, 2},
+        {false, 1022, 1022, 2},
+        {true, -3, -3, 3},
+        {true, -3, -3, 3},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << (s.input ? "input " : "output ") << s.written);
+        if (s.input)
+            buffer->SetInputSize(s.written);
+        else
+            buffer->SetOutputSize(s.written);
+        EXPECT_EQ(s.input ? buffer->InputSize() : buffer->OutputSize(), s.stored);
+        EXPECT_EQ(counted.applied, s.applied);
+    }
+}
+
 TEST_F(SerialFake, GroupsCopyOnlyTheirOwnClass)
 {
     TComBuffer buffer(nullptr);

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 using namespace comm;
@@ -178,6 +181,131 @@ TEST_F(CommPty, AWriteThatTimesOutReturnsWhatWasSent)
     ASSERT_TRUE(WriteFile(handle, big.data(), static_cast<DWORD>(big.size()), &sent, nullptr));
     EXPECT_LT(sent, big.size());
     EXPECT_GT(sent, 0u);
+}
+
+// The far side of a read: sends 'a', 'b', ... each after its gap (ms), from a thread of its own,
+// until it is done or destroyed.
+class Sender {
+public:
+    Sender(PtyPair &pty, std::vector<int> gapsMs)
+        : thread_([this, &pty, gaps = std::move(gapsMs)] {
+              char next = 'a';
+              for (int gap : gaps) {
+                  std::unique_lock lock(m_);
+                  if (stopCv_.wait_for(lock, std::chrono::milliseconds(gap), [this] { return stop_; }))
+                      return;
+                  pty.Write(std::string(1, next++));
+              }
+          })
+    {
+    }
+    ~Sender()
+    {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        stopCv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable stopCv_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+std::vector<int> Gaps(int first, int gap, int count)
+{
+    std::vector<int> gaps{first};
+    gaps.resize(count, gap);
+    return gaps;
+}
+
+struct TimedRead {
+    std::string bytes;
+    long long ms;
+};
+
+TimedRead ReadWith(HANDLE handle, DWORD interval, DWORD multiplier, DWORD constant, DWORD count)
+{
+    COMMTIMEOUTS t;
+    t.ReadIntervalTimeout = interval;
+    t.ReadTotalTimeoutMultiplier = multiplier;
+    t.ReadTotalTimeoutConstant = constant;
+    EXPECT_TRUE(SetCommTimeouts(handle, &t));
+    std::string buffer(count, '\0');
+    DWORD got = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ReadFile(handle, buffer.data(), count, &got, nullptr)) << GetLastError();
+    const auto took = std::chrono::steady_clock::now() - start;
+    buffer.resize(got);
+    return {buffer, std::chrono::duration_cast<std::chrono::milliseconds>(took).count()};
+}
+
+// Upper time bounds are loose: they only tell "stopped on time" from "waited for the far side".
+TEST_F(CommPty, ImmediateReadTakesWhatHasArrived)
+{
+    pty.Write("ab");
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        COMSTAT stat;
+        return ClearCommError(handle, nullptr, &stat) && stat.cbInQue == 2;
+    }));
+    TimedRead r = ReadWith(handle, MAXDWORD, 0, 0, 10);
+    EXPECT_EQ(r.bytes, "ab");
+    r = ReadWith(handle, MAXDWORD, 0, 0, 10);
+    EXPECT_EQ(r.bytes, "");
+    EXPECT_LT(r.ms, 500);
+}
+
+TEST_F(CommPty, FirstByteReadEndsWithItsFirstByte)
+{
+    Sender sender(pty, {150, 1500});
+    TimedRead r = ReadWith(handle, MAXDWORD, MAXDWORD, 5000, 10);
+    EXPECT_EQ(r.bytes, "a");
+    EXPECT_GE(r.ms, 100);
+    EXPECT_LT(r.ms, 1500);
+    r = ReadWith(handle, MAXDWORD, MAXDWORD, 150, 10);
+    EXPECT_EQ(r.bytes, "") << "nothing within the constant";
+    EXPECT_GE(r.ms, 150);
+}
+
+TEST_F(CommPty, TotalDeadlineEndsASlowRead)
+{
+    Sender sender(pty, Gaps(100, 100, 10));   // a byte every 100 ms for a second
+    const TimedRead r = ReadWith(handle, 0, 20, 100, 10);   // 20 x 10 + 100 = 300 ms
+    EXPECT_GE(r.ms, 300);
+    EXPECT_LT(r.ms, 900);
+    EXPECT_GE(r.bytes.size(), 1u);
+    EXPECT_LT(r.bytes.size(), 9u);
+}
+
+TEST_F(CommPty, IntervalReadLastsWhileBytesKeepComing)
+{
+    // The first byte comes later than the interval; then six come 80 ms apart, 400 ms in all.
+    Sender sender(pty, Gaps(400, 80, 6));
+    const TimedRead r = ReadWith(handle, 300, 0, 0, 20);
+    EXPECT_EQ(r.bytes, "abcdef");
+    EXPECT_GE(r.ms, 1000) << "the interval runs from the last byte";
+}
+
+TEST_F(CommPty, IntervalReadStopsAtItsTotalDeadline)
+{
+    Sender sender(pty, Gaps(50, 50, 60));   // bytes for three seconds, always within the interval
+    const TimedRead r = ReadWith(handle, 200, 0, 500, 100);
+    EXPECT_GE(r.ms, 500);
+    EXPECT_LT(r.ms, 1500);
+    EXPECT_GE(r.bytes.size(), 2u);
+    EXPECT_LT(r.bytes.size(), 30u);
+}
+
+TEST_F(CommPty, ReadWithoutLimitsWaitsForAllItAsksFor)
+{
+    Sender sender(pty, {100, 200, 200});
+    const TimedRead r = ReadWith(handle, 0, 0, 0, 3);
+    EXPECT_EQ(r.bytes, "abc");
+    EXPECT_GE(r.ms, 450);
 }
 
 TEST(CommEvents, WaitForAnyOfSeveral)

@@ -1,13 +1,17 @@
-// The parts of the serial calls that need no device: names, control block, error texts.
+// The parts of the serial calls that need no device: names, control block, read time-outs, error
+// texts.
 #include "Comm.h"
 #include "CommErrors.h"
 #include "LineTermios.h"
 #include "PortPath.h"
+#include "ReadTimeouts.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace comm;
 
@@ -122,6 +126,150 @@ TEST(LineTermios, TermiosBackToControlBlock)
         EXPECT_EQ(out.Parity, parity);
         EXPECT_EQ(out.StopBits, TWOSTOPBITS);
         EXPECT_TRUE(out.Flags & fOutX);
+    }
+}
+
+COMMTIMEOUTS Reading(DWORD interval, DWORD multiplier, DWORD constant)
+{
+    COMMTIMEOUTS t;
+    t.ReadIntervalTimeout = interval;
+    t.ReadTotalTimeoutMultiplier = multiplier;
+    t.ReadTotalTimeoutConstant = constant;
+    return t;
+}
+
+constexpr DWORD Max = MAXDWORD;
+using Ms = std::chrono::milliseconds;
+
+TEST(ReadTimeouts, EachModeSaysWhenTheReadIsDoneAndHowLongItMayWait)
+{
+    constexpr long long none = -1;   // no limit on the wait
+    struct Case {
+        const char *name;
+        COMMTIMEOUTS t;
+        DWORD wanted, got;
+        long long elapsed, latestByte;   // ms since the read began
+        ReadEnd end;
+        long long waitMs;   // with Wait
+    } cases[] = {
+        {"immediate, nothing there", Reading(Max, 0, 0), 10, 0, 0, 0, ReadEnd::Complete, 0},
+        {"immediate, some there", Reading(Max, 0, 0), 10, 3, 0, 0, ReadEnd::Complete, 0},
+        {"all bytes there", Reading(0, 0, 0), 4, 4, 0, 0, ReadEnd::Complete, 0},
+        {"nothing asked for", Reading(0, 0, 100), 0, 0, 0, 0, ReadEnd::Complete, 0},
+        {"no limits: waits for all", Reading(0, 0, 0), 4, 2, 60000, 10, ReadEnd::Wait, none},
+
+        {"first byte: none yet", Reading(Max, Max, 200), 10, 0, 0, 0, ReadEnd::Wait, 200},
+        {"first byte: time left", Reading(Max, Max, 200), 10, 0, 150, 0, ReadEnd::Wait, 50},
+        {"first byte: none in time", Reading(Max, Max, 200), 10, 0, 200, 0, ReadEnd::TimeUp, 0},
+        {"first byte: one came", Reading(Max, Max, 200), 10, 1, 50, 50, ReadEnd::Complete, 0},
+        {"first byte needs a constant below MAXDWORD", Reading(Max, Max, Max), 10, 1, 0, 0, ReadEnd::Wait,
+         11ll * Max},
+
+        {"total: multiplier x count + constant", Reading(0, 10, 100), 5, 0, 0, 0, ReadEnd::Wait, 150},
+        {"total: time left", Reading(0, 10, 100), 5, 2, 149, 20, ReadEnd::Wait, 1},
+        {"total: deadline passed", Reading(0, 10, 100), 5, 2, 150, 20, ReadEnd::TimeUp, 0},
+        {"total with a MAXDWORD interval", Reading(Max, 0, 100), 5, 2, 90, 10, ReadEnd::Wait, 10},
+        {"total: largest constant", Reading(0, 0, Max), 5, 0, 0, 0, ReadEnd::Wait, Max},
+        {"total beyond the clock: no limit", Reading(0, Max, 0), Max, 0, 0, 0, ReadEnd::Wait, none},
+
+        {"interval: no clock before the first byte", Reading(50, 0, 0), 5, 0, 60000, 0, ReadEnd::Wait, none},
+        {"interval: from the latest byte", Reading(50, 0, 0), 5, 1, 1000, 980, ReadEnd::Wait, 30},
+        {"interval: quiet too long", Reading(50, 0, 0), 5, 1, 1030, 980, ReadEnd::TimeUp, 0},
+        {"interval: long read, bytes still coming", Reading(50, 0, 0), 5, 3, 5000, 4990, ReadEnd::Wait, 40},
+
+        {"both: deadline nearer", Reading(50, 0, 300), 5, 2, 280, 270, ReadEnd::Wait, 20},
+        {"both: interval nearer", Reading(50, 0, 300), 5, 2, 100, 90, ReadEnd::Wait, 40},
+        {"both: deadline while bytes come", Reading(50, 0, 300), 5, 2, 300, 299, ReadEnd::TimeUp, 0},
+        {"both: interval before the deadline", Reading(50, 0, 300), 5, 2, 150, 100, ReadEnd::TimeUp, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadSoFar read;
+        read.wanted = c.wanted;
+        read.got = c.got;
+        read.elapsed = Ms(c.elapsed);
+        read.latestByte = Ms(c.latestByte);
+        const ReadStep step = NextReadStep(c.t, read);
+        EXPECT_EQ(step.end, c.end);
+        if (c.end != ReadEnd::Wait)
+            continue;
+        using Wait = std::optional<ReadClock::duration>;
+        EXPECT_EQ(step.wait, c.waitMs == none ? Wait() : Wait(Ms(c.waitMs)));
+    }
+}
+
+// Follows the rule as a reading loop does, with bytes arriving at the given times (ms since the
+// read began): takes what has come, then waits for the next byte or the end of the allowed wait.
+struct Walked {
+    DWORD got;
+    long long endedMs;
+    ReadEnd end;   // Wait: the read would wait for ever
+};
+
+Walked WalkRead(const COMMTIMEOUTS &t, DWORD wanted, const std::vector<long long> &arrivals)
+{
+    ReadSoFar read;
+    read.wanted = wanted;
+    std::size_t next = 0;
+    ReadClock::duration now{};
+    for (;;) {
+        bool took = false;
+        for (; next < arrivals.size() && Ms(arrivals[next]) <= now && read.got < wanted; ++next, took = true)
+            ++read.got;
+        read.elapsed = now;
+        if (took)
+            read.latestByte = now;
+        const ReadStep step = NextReadStep(t, read);
+        const auto ended = std::chrono::duration_cast<Ms>(now).count();
+        if (step.end != ReadEnd::Wait)
+            return {read.got, ended, step.end};
+        std::optional<ReadClock::duration> until;
+        if (step.wait)
+            until = now + *step.wait;
+        if (next < arrivals.size() && (!until || Ms(arrivals[next]) < *until))
+            now = std::max<ReadClock::duration>(now, Ms(arrivals[next]));
+        else if (until)
+            now = *until;
+        else
+            return {read.got, ended, ReadEnd::Wait};
+    }
+}
+
+std::vector<long long> Every(long long first, long long gap, int count)
+{
+    std::vector<long long> times;
+    for (int i = 0; i < count; ++i)
+        times.push_back(first + i * gap);
+    return times;
+}
+
+TEST(ReadTimeouts, AReadFollowsItsBytesAndNeverPassesItsDeadline)
+{
+    struct Case {
+        const char *name;
+        COMMTIMEOUTS t;
+        DWORD wanted;
+        std::vector<long long> arrivals;
+        Walked expected;
+    } cases[] = {
+        // Twenty bytes 60 ms apart take far longer than the 100 ms interval, and all arrive.
+        {"interval, steady trickle", Reading(100, 0, 0), 50, Every(0, 60, 20), {20, 1240, ReadEnd::TimeUp}},
+        {"interval, late first byte", Reading(100, 0, 0), 50, {5000, 5050}, {2, 5150, ReadEnd::TimeUp}},
+        {"interval and total, trickle", Reading(100, 0, 500), 50, Every(0, 60, 20), {9, 500, ReadEnd::TimeUp}},
+        {"total, all in time", Reading(0, 10, 100), 5, Every(0, 10, 5), {5, 40, ReadEnd::Complete}},
+        {"total, too slow", Reading(0, 10, 100), 5, Every(0, 40, 5), {4, 150, ReadEnd::TimeUp}},
+        {"first byte", Reading(Max, Max, 200), 10, {120, 130}, {1, 120, ReadEnd::Complete}},
+        {"first byte, none", Reading(Max, Max, 200), 10, {}, {0, 200, ReadEnd::TimeUp}},
+        {"immediate", Reading(Max, 0, 0), 10, {0, 0, 50}, {2, 0, ReadEnd::Complete}},
+        {"no limits, all", Reading(0, 0, 0), 3, {0, 5000, 90000}, {3, 90000, ReadEnd::Complete}},
+        {"no limits, too few", Reading(0, 0, 0), 5, {0, 10}, {2, 10, ReadEnd::Wait}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Walked walked = WalkRead(c.t, c.wanted, c.arrivals);
+        EXPECT_EQ(walked.got, c.expected.got);
+        EXPECT_EQ(walked.endedMs, c.expected.endedMs);
+        EXPECT_EQ(walked.end, c.expected.end);
     }
 }
 
