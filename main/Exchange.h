@@ -99,10 +99,15 @@ enum : quint8 {
     CmdAdapterReadInfo = 0x61,
     CmdAdapterReadMode = 0x63,
     CmdAdapterReadAddress = 0x65,
+    CmdAdapterWriteAddress = 0x66,
     CmdAdapterReadLine = 0x67,
+    CmdAdapterWriteLine = 0x68,
     CmdAdapterReadRefPulses = 0x6B,
     CmdAdapterReadMeterPulses = 0x6C,
 };
+
+// The address every adapter answers at, whatever its own: its address commands go there.
+constexpr quint8 AnyAdapterAddress = 0xFE;
 
 constexpr quint8 AnswerFlag = 0x80;
 constexpr quint8 AnswerCode(quint8 cmd) { return quint8(cmd | AnswerFlag); }

@@ -180,11 +180,6 @@ void TFrm_HM_Log::ItemSoftCfgClick()
     Frm_SoftCfg->ShowModal();
 }
 
-void TFrm_HM_Log::ItemDevSeachClick()
-{
-    // The port search comes with the exchange engine's own step.
-}
-
 void TFrm_HM_Log::ItemQuitClick()
 {
     close();

@@ -112,7 +112,9 @@ bool TFrm_HM_Log::ReceivePvyr()
         return false;
     // One answer per request, valid or not.
     AnswerDone = 1;
-    if (held[2] == 6) {
+    // The adapter's address answer is six bytes long like a status answer; to its own read it
+    // is the address.
+    if (held[2] == 6 && ExpectedCmd != CmdAdapterReadAddress) {
         HM_ErrMsg_Read();
     } else {
         const pvyr::Check check = pvyr::CheckAnswer(held, room, ExpectedCmd);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 
 #include "BroadcastSet.h"
 #include "Bind.h"
@@ -14,6 +15,7 @@
 #include "IrDA_Veltar.h"
 #include "Other.h"
 #include "ProfileFile.h"
+#include "PvyrFrame.h"
 #include "RTC.h"
 #include "RequestStart.h"
 #include "vesk_serial.h"
@@ -527,13 +529,104 @@ void TFrm_IrDA_Cfg::SpEdit_AddrChange()
     Frm_IR_Adapter->SpEdit_Addr->setValue(value);
 }
 
-// The adapter group's commands and their answers come with the adapter's own step; until
-// then its buttons send nothing.
-void TFrm_IrDA_Cfg::Btn_ReadClick() {}
-void TFrm_IrDA_Cfg::Btn_BR_ReadClick() {}
-void TFrm_IrDA_Cfg::Btn_SetClick() {}
-void TFrm_IrDA_Cfg::Btn_AddrReadClick() {}
-void TFrm_IrDA_Cfg::Btn_AddrSetClick() {}
-void TFrm_IrDA_Cfg::DisplayHC() {}
-void TFrm_IrDA_Cfg::DisplayIM() {}
-void TFrm_IrDA_Cfg::DisplayNA() {}
+namespace {
+
+// Builds an adapter command in the main window's frame buffer.
+void BuildAdapterCommand(quint8 address, quint8 cmd, std::initializer_list<quint8> data = {})
+{
+    Frm_HM_Log->TxLen = int(pvyr::BuildFrame(Frm_HM_Log->FrameBuf, address, cmd, std::span(data.begin(), data.size())));
+}
+
+// The adapter's reads leave RequestKind alone, so a chain they interrupt is not mistaken for theirs.
+void SendAdapterRead(quint8 address, quint8 cmd)
+{
+    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
+    BuildAdapterCommand(address, cmd);
+    Frm_HM_Log->SendFrame(cmd, AnswerTimeout);
+}
+
+// Upper-case hexadecimal, at least digits long.
+QString Hex(unsigned value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// Byte n of the answer in the main window's frame buffer.
+unsigned AnswerByte(int n)
+{
+    return Frm_HM_Log->FrameBuf[Frm_HM_Log->FrameStart + n];
+}
+
+// An answer too short for the bytes a decoder reads shows nothing rather than bytes left over
+// from another frame.
+bool AnswerHolds(int lastByte)
+{
+    return int(AnswerByte(2)) >= lastByte + 2;
+}
+
+} // namespace
+
+void TFrm_IrDA_Cfg::Btn_ReadClick()
+{
+    Pnl_Version->clear();
+    Pnl_SerialNum->clear();
+    SendAdapterRead(quint8(SpEdit_Addr->value()), CmdAdapterReadInfo);
+}
+
+void TFrm_IrDA_Cfg::Btn_BR_ReadClick()
+{
+    SendAdapterRead(quint8(SpEdit_Addr->value()), CmdAdapterReadLine);
+}
+
+void TFrm_IrDA_Cfg::Btn_SetClick()
+{
+    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
+    BuildAdapterCommand(quint8(SpEdit_Addr->value()), CmdAdapterWriteLine,
+                        {quint8(CmBox_BaudRateSet->currentIndex() + 1), quint8(CmBox_DataBits_Set->currentIndex() + 7),
+                         quint8(CmBox_Parity_Set->currentIndex()), quint8(CmBox_StopBits_Set->currentIndex() + 1)});
+    SendSingleFrame(CmdAdapterWriteLine, AnswerTimeout);
+}
+
+void TFrm_IrDA_Cfg::Btn_AddrReadClick()
+{
+    SendAdapterRead(AnyAdapterAddress, CmdAdapterReadAddress);
+}
+
+void TFrm_IrDA_Cfg::Btn_AddrSetClick()
+{
+    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
+    BuildAdapterCommand(AnyAdapterAddress, CmdAdapterWriteAddress, {quint8(SpEdit_Addr->value())});
+    SendSingleFrame(CmdAdapterWriteAddress, AnswerTimeout);
+}
+
+void TFrm_IrDA_Cfg::DisplayHC()
+{
+    if (!AnswerHolds(22))
+        return;
+    Pnl_Version->setText(Hex(AnswerByte(4) * 256 + AnswerByte(5), 4) + QStringLiteral(" / ")
+                         + QString::number(AnswerByte(6)) + QLatin1Char('.') + Hex(AnswerByte(7), 2)
+                         + QLatin1Char('.') + Hex(AnswerByte(8), 2) + Hex(AnswerByte(9), 2) + QLatin1Char('.')
+                         + Hex(AnswerByte(10), 1) + Hex(AnswerByte(11), 2));
+    const quint32 serial = quint32(AnswerByte(19)) << 24 | AnswerByte(20) << 16 | AnswerByte(21) << 8 | AnswerByte(22);
+    Pnl_SerialNum->setText(TFrm_HM_Log::SN_Format(serial));
+}
+
+void TFrm_IrDA_Cfg::DisplayIM()
+{
+    if (!AnswerHolds(7))
+        return;
+    const unsigned baud = AnswerByte(4);
+    CmBox_BaudRateSet->setCurrentIndex(baud >= 1 && baud <= 7 ? int(baud) - 1 : 6);
+    CmBox_DataBits_Set->setCurrentIndex(AnswerByte(5) == 7 ? 0 : 1);
+    const unsigned parity = AnswerByte(6);
+    CmBox_Parity_Set->setCurrentIndex(parity == 1 || parity == 2 ? int(parity) : 0);
+    CmBox_StopBits_Set->setCurrentIndex(AnswerByte(7) == 2 ? 1 : 0);
+}
+
+void TFrm_IrDA_Cfg::DisplayNA()
+{
+    if (!AnswerHolds(4))
+        return;
+    // Through the spin edit's own change handler, so the other windows' copies follow.
+    SpEdit_Addr->setValue(int(AnswerByte(4)));
+}

@@ -48,7 +48,8 @@ public:
     void SpEdit_PrimAddrChange();
     void SpEdit_AddrChange();
 
-    // Adapter commands and their answers; they come with the adapter's own step.
+    // The adapter's own commands: reads keep RequestKind, writes are single frames; the
+    // decoders read the answer the dispatch hands them in the main window's frame buffer.
     void Btn_ReadClick();
     void Btn_BR_ReadClick();
     void Btn_SetClick();
