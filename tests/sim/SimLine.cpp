@@ -35,6 +35,8 @@ Bytes Collide(const Bytes &a, const Bytes &b)
 
 SimLine::SimLine(Protocol protocol) : protocol_(protocol), cutter_(DefaultCutter(protocol))
 {
+    // Modbus RTU frames end by silence: a short gap; the others drop a broken frame after a long one.
+    gapMs_ = protocol == Protocol::Modbus ? 20 : 500;
     char name[256] = {};
     termios raw{};
     cfmakeraw(&raw);

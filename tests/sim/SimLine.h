@@ -10,8 +10,8 @@
 //   line.WithState([](MeterState &s) { ... });       the first meter's state, under the lock
 //   line.Stop();                                     or the destructor
 //
-// A thread polls the master, cuts the bytes into requests by the protocol's Cutter (a partial
-// request is dropped after GapMs of silence), offers each request to the devices, and writes
+// A thread polls the master, cuts the bytes into requests by the protocol's Cutter (after a
+// silence of GapMs, 500 ms or 20 ms for Modbus, a partial request is dropped or, in Modbus, ends), offers each request to the devices, and writes
 // their answers through the fault plan. Answers of several devices to one request collide:
 // their bytes are ANDed, as on an M-Bus line. The line keeps a slave descriptor of its own open,
 // so the program may close and reopen the port; it hangs up only by the HangUp fault.

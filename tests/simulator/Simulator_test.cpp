@@ -343,6 +343,53 @@ TEST(SimLine, SurvivesThePortClosingAndReopening)
     client.Close();
     client.Open(line.SlavePath());
     EXPECT_EQ(client.Ask("5A 00 05 01 A1", 40).size(), 40u);
+    line.Send(Hex("01 02 03"));
+    EXPECT_EQ(client.Read(3), Hex("01 02 03")) << "bytes of the meter's own accord";
+}
+
+TEST(SimMeter, BusProtocolsAnswerThroughTheirHandlerTables)
+{
+    int broadcasts = 0;
+    SimLine mbusLine(Protocol::MBus);
+    mbusLine.AddMeter().WithHandlers([&](HandlerTables &t) {
+        t.mbus[{0x40, -1}] = [&](MeterState &, const mbus::Request &r) -> Reply {
+            broadcasts += r.a == 0xFF;
+            return Bytes{mbus::kAck};
+        };
+        t.mbus[{0x53, 0x51}] = [](MeterState &s, const mbus::Request &r) -> Reply {
+            s.writes.last[0x51] = r.data;
+            return Bytes{mbus::kAck};
+        };
+    });
+    mbusLine.Start();
+    Client mbusClient(mbusLine.SlavePath());
+    const Step mbusSteps[] = {
+        {"short frame to the primary address", "10 40 01 41 16", "E5"},
+        {"to another address", "10 40 02 42 16", ""},
+        {"broadcast: carried out, not answered", "10 40 FF 3F 16", ""},
+        {"bad checksum", "10 40 01 40 16", ""},
+        {"long frame, FCB set", "68 05 05 68 73 01 51 01 02 C8 16", "E5"},
+    };
+    Converse(mbusClient, mbusSteps);
+    mbusLine.WithState([&](MeterState &) { EXPECT_EQ(broadcasts, 1); });   // read under the line's lock
+    EXPECT_EQ(mbusLine.State().writes.last.at(0x51), Hex("01 02"));
+
+    SimLine modbusLine(Protocol::Modbus);
+    modbusLine.AddMeter().WithHandlers([](HandlerTables &t) {
+        t.modbus.push_back({0x03, 0x0000, 0x12, [](MeterState &s, const modbus::Request &r) -> Reply {
+                                const std::uint8_t data[] = {0x02, 0x12, 0x34};
+                                return modbus::Frame(s.address, r.function, data);
+                            }});
+    });
+    modbusLine.Start();
+    Client modbusClient(modbusLine.SlavePath());
+    const Step modbusSteps[] = {
+        {"register block", "01 03 00 00 00 01 84 0A", "01 03 02 12 34 B5 33"},
+        {"register outside every block", "01 03 01 00 00 01 85 F6", "01 83 02 C0 F1"},
+        {"another slave", "02 03 00 00 00 01 84 39", ""},
+        {"unknown function, cut by the silence after it", "01 41 00 00 00 01 FC 05", "01 C1 01 B0 50"},
+    };
+    Converse(modbusClient, modbusSteps);
 }
 
 TEST(SimAdapter, AnswersItsCommandsAndPassesOnItsAddress)
