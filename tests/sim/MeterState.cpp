@@ -1,5 +1,8 @@
 #include "MeterState.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace sim {
 
 std::uint32_t Identity::SerialWord() const
@@ -19,7 +22,7 @@ Bytes Identity::Payload() const
     };
     const unsigned man = letter(0) << 10 | letter(1) << 5 | letter(2);
     const std::uint32_t sn = SerialWord();
-    Bytes p{
+    const std::uint8_t fields[] = {
         static_cast<std::uint8_t>(typeWord >> 8), static_cast<std::uint8_t>(typeWord),
         version1, version2,
         static_cast<std::uint8_t>(fwVersion >> 8), static_cast<std::uint8_t>(fwVersion),
@@ -28,14 +31,15 @@ Bytes Identity::Payload() const
         static_cast<std::uint8_t>(sn >> 8), static_cast<std::uint8_t>(sn),
         static_cast<std::uint8_t>(man >> 8), static_cast<std::uint8_t>(man),
         deviceType, dn, suffix1, suffix2,
+        date[0], date[1], date[2], date[3],
+        time[0], time[1], time[2],
+        board[0], board[1], board[2], board[3], board[4], board[5], board[6], board[7],
+        qn, model,
     };
-    p.insert(p.end(), date.begin(), date.end());
-    p.insert(p.end(), time.begin(), time.end());
-    p.insert(p.end(), board.begin(), board.end());
-    p.push_back(qn);
-    p.push_back(model);
-    // The payload lies between the four head bytes and the CRC.
-    p.resize(length > 5 ? length - 5 : 0, 0);
+    // The payload lies between the four head bytes and the CRC: fields past it are cut, a
+    // longer answer is filled with zeros.
+    Bytes p(length > 5 ? length - 5 : 0, 0);
+    std::copy_n(std::begin(fields), std::min(p.size(), std::size(fields)), p.begin());
     return p;
 }
 

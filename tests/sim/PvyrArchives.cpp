@@ -13,14 +13,12 @@ Reply ArchiveBlock(MeterState &s, const pvyr::Request &r)
 {
     const std::uint8_t code = r.data[0];
     const int block = WideBlockNumber(s) ? r.data[1] << 8 | r.data[2] : r.data[1];
-    // The answer repeats the request's archive code and block number before the records.
-    Bytes payload = r.data;
     const Bytes *records = &s.archives.emptyBlock;
     if (const auto log = s.archives.blocks.find(code); log != s.archives.blocks.end()) {
         if (const auto b = log->second.find(block); b != log->second.end()) records = &b->second;
     }
-    payload.insert(payload.end(), records->begin(), records->end());
-    return pvyr::Answer(r, payload);
+    // The answer repeats the request's archive code and block number before the records.
+    return pvyr::Answer(r, Join(r.data, *records));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "SimBytes.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sim {
@@ -47,6 +48,21 @@ std::string HexText(std::span<const std::uint8_t> bytes)
         out += digits[b & 15];
     }
     return out;
+}
+
+Bytes Join(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail)
+{
+    // Sized once and copied: no growth of a vector built from a brace list (which also keeps
+    // GCC's array-bounds check quiet at -O2).
+    Bytes out(head.size() + tail.size());
+    std::copy(head.begin(), head.end(), out.begin());
+    std::copy(tail.begin(), tail.end(), out.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    return out;
+}
+
+Bytes Join(std::initializer_list<std::uint8_t> head, std::span<const std::uint8_t> tail)
+{
+    return Join(std::span<const std::uint8_t>(head.begin(), head.size()), tail);
 }
 
 } // namespace sim

@@ -83,8 +83,7 @@ std::optional<Request> Parse(std::span<const std::uint8_t> frame)
 Bytes Frame(std::uint8_t address, std::uint8_t code, std::span<const std::uint8_t> data)
 {
     if (data.size() > 250) throw std::length_error("proprietary frame over 255 bytes");
-    Bytes f{kStart, address, static_cast<std::uint8_t>(data.size() + 5), code};
-    f.insert(f.end(), data.begin(), data.end());
+    Bytes f = Join({kStart, address, static_cast<std::uint8_t>(data.size() + 5), code}, data);
     f.push_back(Crc8(std::span(f).subspan(1)));
     return f;
 }
@@ -130,8 +129,7 @@ std::optional<Request> Parse(std::span<const std::uint8_t> frame)
 Bytes LongFrame(std::uint8_t c, std::uint8_t a, std::uint8_t ci, std::span<const std::uint8_t> data)
 {
     const auto l = static_cast<std::uint8_t>(data.size() + 3);
-    Bytes f{0x68, l, l, 0x68, c, a, ci};
-    f.insert(f.end(), data.begin(), data.end());
+    Bytes f = Join({0x68, l, l, 0x68, c, a, ci}, data);
     f.push_back(MBusSum(std::span(f).subspan(4)));
     f.push_back(0x16);
     return f;
@@ -155,8 +153,7 @@ std::optional<Request> Parse(std::span<const std::uint8_t> frame)
 
 Bytes Frame(std::uint8_t address, std::uint8_t function, std::span<const std::uint8_t> data)
 {
-    Bytes f{address, function};
-    f.insert(f.end(), data.begin(), data.end());
+    Bytes f = Join({address, function}, data);
     const std::uint16_t crc = Crc16Modbus(f);
     f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     f.push_back(static_cast<std::uint8_t>(crc >> 8));
