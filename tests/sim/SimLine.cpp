@@ -172,7 +172,7 @@ void SimLine::CloseLine()
 
 void SimLine::Trace(const char *direction, std::span<const std::uint8_t> bytes) const
 {
-    if (trace_) std::fprintf(stderr, "meter-sim %s %s: %s\n", slavePath_.c_str(), direction, HexText(bytes).c_str());
+    if (trace_) std::fprintf(stderr, "meter-sim: %s %s %s\n", slavePath_.c_str(), direction, HexText(bytes).c_str());
 }
 
 void SimLine::Run()
@@ -200,7 +200,7 @@ void SimLine::Run()
             for (;;) {
                 const ssize_t n = read(master_, buf, sizeof buf);
                 if (n <= 0) break;
-                Trace("read", std::span(buf, static_cast<std::size_t>(n)));
+                Trace("RX", std::span(buf, static_cast<std::size_t>(n)));
                 input.insert(input.end(), buf, buf + n);
                 lastRead = now;
             }
@@ -288,7 +288,7 @@ bool SimLine::WriteDue(Clock::time_point now)
             p.sent += static_cast<std::size_t>(n);
         }
         const Clock::time_point done = Clock::now();
-        Trace("write", p.bytes);
+        Trace("TX", p.bytes);
         {
             std::lock_guard<std::mutex> hold(mutex_);
             writes_.push_back({std::move(p.bytes), done});

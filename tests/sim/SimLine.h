@@ -71,7 +71,7 @@ public:
     void Send(Bytes bytes);
     void SetCutter(Cutter cutter);
     void SetGapMs(int ms) { gapMs_ = ms; }
-    // Each read and write in hex on stderr.
+    // Each read (RX) and write (TX) in hex on stderr, as the program traces its side.
     void SetTrace(bool on) { trace_ = on; }
     bool HungUp() const { return hungUp_; }
 
