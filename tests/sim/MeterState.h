@@ -74,7 +74,7 @@ struct Writes {
 
 struct MeterState {
     Identity identity;
-    std::uint8_t address = 1;   // proprietary address (besides 0), M-Bus primary, Modbus slave
+    std::uint8_t address = 1;   // M-Bus primary address, Modbus slave address
     Session session;
     Archives archives;
     Reads reads;

@@ -27,7 +27,8 @@ std::optional<Bytes> SimMeter::Answer(Protocol protocol, std::span<const std::ui
     switch (protocol) {
     case Protocol::Pvyr: {
         const auto r = pvyr::Parse(frame);
-        if (!r || (r->address != 0 && r->address != state_.address)) return std::nullopt;
+        // Straight on the line a meter takes address byte 0; other addresses are adapters'.
+        if (!r || r->address != 0) return std::nullopt;
         return AnswerPvyr(*r);
     }
     case Protocol::MBus: return AnswerMBus(frame);

@@ -5,8 +5,8 @@
 //   meter.State()                                                     a copy, under the lock
 //   meter.WithHandlers([](HandlerTables &t) { t.pvyr[0x05] = ...; }) one meter's own answers
 //
-// Proprietary frames are for the meter when their address byte is 0 or its address, or, behind
-// an adapter, whatever the adapter passes on.
+// Proprietary frames are for the meter when their address byte is 0, or, behind an adapter,
+// whatever the adapter passes on.
 #pragma once
 #include "MeterState.h"
 #include "SimDevice.h"

@@ -185,6 +185,7 @@ TEST(SimMeter, PasswordSessionGuardsEveryWrite)
         {"wrong password: 13", "5A 00 08 40 01 00 01 2B", "5A 00 06 C0 0D 98"},
         {"bad checksum: 1", "5A 00 05 01 A2", "5A 00 06 81 01 64"},
         {"unknown command: 3", "5A 00 05 7F 46", "5A 00 06 FF 03 B2"},
+        {"an adapter's address: not for the meter", "5A 07 05 01 DB", ""},
         {"open", kOpen, "5A 00 06 C0 00 65"},
         {"settings write of the wrong length for 0x901: 3", "5A 00 15 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 18", "5A 00 06 A0 03 DD"},
         {"settings write", "5A 00 16 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 2D", "5A 00 06 A0 00 3F"},
