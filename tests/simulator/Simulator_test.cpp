@@ -318,12 +318,12 @@ TEST(SimLine, CollidingAnswersAreAnded)
 TEST(SimLine, RequestsAreCutAcrossReadsAndPartialOnesDropped)
 {
     SimLine line;
-    line.SetGapMs(100);
+    line.SetGapMs(300);
     line.AddMeter();
     line.Start();
     Client client(line.SlavePath());
     client.Write(Hex("5A 00 05"));   // dropped after the gap: nothing answers it
-    EXPECT_TRUE(client.Read(1, 300).empty());
+    EXPECT_TRUE(client.Read(1, 700).empty());
     client.Write(Hex("5A 00 05"));
     EXPECT_TRUE(client.Read(1, 50).empty());
     const auto beforeEnd = Clock::now();
