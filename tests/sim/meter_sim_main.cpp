@@ -265,9 +265,10 @@ int main(int argc, char **argv)
     line.SetTrace(o.trace);
     line.Start();
 
+    // The link first: whoever reads the path may use the link at once.
+    if (!MakeLink(o.link, line.SlavePath())) return 1;
     std::printf("%s\n", line.SlavePath().c_str());
     std::fflush(stdout);
-    if (!MakeLink(o.link, line.SlavePath())) return 1;
 
     int exitCode = 0;
     const timespec tick{0, 200 * 1000 * 1000};

@@ -135,6 +135,10 @@ MeterState Meter(Family family, std::uint16_t fw)
     return s;
 }
 
+// The default meter's identification answer.
+const char *const kIdentification =
+    "5A 00 28 81 10 10 01 02 09 01 56 31 12 34 56 78 69 70 04 15 01 05 15 03 20 24 10 30 00 "
+    "25 10 00 00 00 01 23 45 06 00 D3";
 const char *const kOpen = "5A 00 08 40 01 21 B3 A0";         // session open, password 8627
 const char *const kClearLogs = "5A 00 06 33 83 C7";          // a protected write
 const char *const kClearRefused = "5A 00 06 B3 0E 99";       // status 14: no session
@@ -159,9 +163,7 @@ TEST(SimMeter, IdentificationAnswerCarriesEveryField)
     MeterState shortAnswer = Meter(Family::Mc, 0x901);
     shortAnswer.identity.length = 20;
     const MeterCase cases[] = {
-        {"Mc, serial as BCD digits", Meter(Family::Mc, 0x901), ask,
-         "5A 00 28 81 10 10 01 02 09 01 56 31 12 34 56 78 69 70 04 15 01 05 15 03 20 24 10 30 00 "
-         "25 10 00 00 00 01 23 45 06 00 D3"},
+        {"Mc, serial as BCD digits", Meter(Family::Mc, 0x901), ask, kIdentification},
         {"Mc up to 0x503, serial as a plain number", Meter(Family::Mc, 0x503), ask,
          "5A 00 28 81 10 10 01 02 05 03 56 31 00 BC 61 4E 69 70 04 15 01 05 15 03 20 24 10 30 00 "
          "25 10 00 00 00 01 23 45 06 00 3E"},
@@ -249,7 +251,7 @@ TEST(SimLine, FaultsShapeTheNextAnswerOnly)
         line.Faults().Next(c.fault, 200);
         const Bytes expected = Hex(c.arrives);
         const auto sent = Clock::now();
-            EXPECT_EQ(HexText(client.Ask(kClearLogs, expected.size())), HexText(expected));
+        EXPECT_EQ(HexText(client.Ask(kClearLogs, expected.size())), HexText(expected));
         if (c.fault == Fault::Late) {
             EXPECT_GE(Clock::now() - sent, 200ms);
         }
@@ -273,8 +275,7 @@ TEST(SimLine, SplitAnswerArrivesWholeAfterItsGaps)
     EXPECT_GE(pieces.back().at - pieces.front().at, 280ms);
     Bytes whole;
     for (const auto &p : pieces) whole.insert(whole.end(), p.bytes.begin(), p.bytes.end());
-    ASSERT_EQ(whole.size(), 40u);
-    EXPECT_EQ(Crc8(std::span(whole).subspan(1)), 0);
+    EXPECT_EQ(HexText(whole), HexText(Hex(kIdentification)));
     EXPECT_EQ(line.Writes().size(), 3u) << "one write per piece";
 }
 
@@ -318,12 +319,12 @@ TEST(SimLine, CollidingAnswersAreAnded)
 TEST(SimLine, RequestsAreCutAcrossReadsAndPartialOnesDropped)
 {
     SimLine line;
-    line.SetGapMs(100);
+    line.SetGapMs(300);
     line.AddMeter();
     line.Start();
     Client client(line.SlavePath());
     client.Write(Hex("5A 00 05"));   // dropped after the gap: nothing answers it
-    EXPECT_TRUE(client.Read(1, 300).empty());
+    EXPECT_TRUE(client.Read(1, 700).empty());
     client.Write(Hex("5A 00 05"));
     EXPECT_TRUE(client.Read(1, 50).empty());
     const auto beforeEnd = Clock::now();
