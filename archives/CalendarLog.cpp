@@ -71,5 +71,8 @@ void TFrm_CalendarLog::Btn_ClearLogsClick() { ClearMeterLog(LogAll); }
 
 void TFrm_CalendarLog::DisplayMA()
 {
+    // The block is taken: it is not retried.
+    Frm_HM_Log->LogRetries = 0;
+    Frm_HM_Log->AnswerStarted = 0;
     // The block's record decoding comes with this window's own step.
 }

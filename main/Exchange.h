@@ -192,6 +192,12 @@ enum : qint32 { FamilyMc = 0, FamilyUs = 1, FamilyUnknown = 2 };
 constexpr qint32 TestAddress = 254;
 constexpr qint32 BroadcastAddress = 255;
 
+// Modbus function of a register write; a broadcast of it gets no answer.
+constexpr int ModbusWriteRegisters = 0x10;
+
+// C field of the first SND_UD of an M-Bus step list.
+constexpr qint32 MBusCFieldFirst = 0x53;
+
 // Intervals of the step timer and answer time-outs, in milliseconds.
 constexpr int FirstStepInterval = 200;      // first step of a menu or button action
 constexpr int NextStepInterval = 500;       // after a status answer or an archive block

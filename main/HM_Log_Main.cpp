@@ -187,17 +187,7 @@ void TFrm_HM_Log::Btn_ReadDevTypeClick()
     // The identification request comes with the identification decoders.
 }
 
-void TFrm_HM_Log::ExTOTimerTimer()
-{
-    // The time-out report and retries come with the exchange engine.
-}
-
 void TFrm_HM_Log::Timer_ADC_TestTimer()
 {
     // The flow-test stream reader comes with the flow test.
-}
-
-void TFrm_HM_Log::OnReceiveChars(QObject *)
-{
-    // The receive handler comes with the exchange engine.
 }

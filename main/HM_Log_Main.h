@@ -8,6 +8,7 @@
 #include "TForm.h"
 #include "TTimer.h"
 #include "Exchange.h"
+#include "PvyrFrame.h"
 #include "StatusBar.h"
 #include "ui_HM_Log_Main.h"
 #include "vesk_serial.h"
@@ -169,8 +170,23 @@ public:
     void SendMsg_MBus();      // HM_Log_Main_MBus.cpp
     void SendMsg_ModBus();    // HM_Log_Main_ModBus.cpp
     void HM_ErrMsg_Read();    // HM_Log_Main_Status.cpp
-    void ArchiveBlockRetry(); // HM_Log_Main_Timeout.cpp
     void PortSearchNext();    // HM_Log_Main_PortSearch.cpp: closes the silent port, opens the next
+
+    // Receiving (HM_Log_Main_Receive.cpp).
+    // Arms the answer time-out again with the request's own interval: an answer that has begun
+    // and stops half-way ends like silence, one still arriving is never cut.
+    void RestartAnswerTimeout();
+    // Adds a line to the exchange log (the remote-access window's memo).
+    void AddExchangeLogLine(const QString &line);
+    // The failure text of an answer check in status panel 0.
+    void ShowAnswerCheckError(pvyr::Check check);
+    // An archive read that was stopped (stop button, end of log): its text, and its gauge full.
+    void ShowLogReadStopped();
+
+    // Time-outs (HM_Log_Main_Timeout.cpp).
+    // A block without a valid answer: asked again, up to five sends in all, then skipped while
+    // the next block is below the limit. fullStop ends the skip text with a full stop.
+    void ArchiveBlockRetry(bool fullStop);
 
     // ---- Handlers ----
     void Btn_ReadDevTypeClick();
@@ -212,6 +228,13 @@ public:
 
 private:
     void ApplyEditionSwitches();
+    bool ReceivePvyr();                   // false while the answer is incomplete
+    void DispatchPvyrAnswer(quint8 code);
+    void ShowMeterPassword();             // the password answer, into the factory window
+    void PulseCheckAfterAnswer();
+    void ArchiveTail();
+    bool MoveBroadcastOn();               // a broadcast's time-out stands for its acknowledgement
+    void BusConfigDeviceFailed();
 };
 
 extern TFrm_HM_Log *Frm_HM_Log;

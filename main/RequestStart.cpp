@@ -62,7 +62,7 @@ void StartStepList(const std::vector<int> &steps, qint32 kind)
 
 void StartMBusStepList(const std::vector<int> &steps, qint32 kind)
 {
-    Frm_ExtInt->MBusCField = 0x53;
+    Frm_ExtInt->MBusCField = MBusCFieldFirst;
     StartStepList(steps, kind);
 }
 

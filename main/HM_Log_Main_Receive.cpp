@@ -1,0 +1,235 @@
+// The receive side of the exchange engine: bytes from the port into the frame buffer, the
+// proprietary answer's check and its dispatch to the decoder of the window that asked, the
+// pulse-check steps and the archive-block tail.
+#include "HM_Log_Main.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "AlarmLog.h"
+#include "CalendarLog.h"
+#include "Colors.h"
+#include "EI_Config.h"
+#include "ExchangeTexts.h"
+#include "ExtInterface.h"
+#include "FlowTest.h"
+#include "HM_Config.h"
+#include "IrDA_Cfg.h"
+#include "IrDA_Veltar.h"
+#include "LoRaWAN_Config.h"
+#include "NBFi_Config.h"
+#include "Other.h"
+#include "PulsesCheck.h"
+#include "RFPktLog.h"
+#include "RTC.h"
+#include "Remote.h"
+#include "Sns_Config.h"
+#include "ValueFormat.h"
+#include "eFuse.h"
+
+namespace {
+
+constexpr int ReadChunk = 256;   // one read per event
+
+void Status(const QString &text) { Frm_HM_Log->StatusBar->SetPanelText(0, text); }
+
+// A pulse volume shown on the current-values window, in litres.
+qint32 PulseLitres(const QString &caption)
+{
+    const double litres = std::round(SIStrToFloat(caption) * 1000.0);
+    if (!(litres == litres))
+        return 0;
+    return qint32(std::clamp(litres, double(std::numeric_limits<qint32>::min()),
+                             double(std::numeric_limits<qint32>::max())));
+}
+
+} // namespace
+
+void TFrm_HM_Log::OnReceiveChars(QObject *)
+{
+    if (!Frm_Flow->FlowTestActive) {
+        quint8 local[ReadChunk];
+        const int n = SerialPort->Read(local, ReadChunk);
+        // After a handled answer the rest is read and dropped; the next send purges the port.
+        if (AnswerDone)
+            return;
+        // Nothing is stored past the buffer; a full buffer ends the answer.
+        const int take = std::clamp(n, 0, FrameBufSize - RxCount);
+        std::copy_n(local, take, FrameBuf + RxCount);
+        RxCount += take;
+    }
+    if (AnswerDone || RxCount <= 2)
+        return;
+    ExTOTimer->SetEnabled(false);
+    AnswerStarted = 1;
+    const bool proprietary = Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolPVYR;
+    if (proprietary) {
+        if (ReceivePvyr())
+            return;
+        RestartAnswerTimeout();
+    }
+    if (EditionCode == EditionFactory)
+        Status(StatusBar->PanelText(0) + QLatin1Char(' ') + QString::number(RxCount));
+}
+
+void TFrm_HM_Log::RestartAnswerTimeout()
+{
+    ExTOTimer->SetEnabled(false);
+    ExTOTimer->SetInterval(AnswerTimeoutMs);
+    ExTOTimer->SetEnabled(true);
+}
+
+void TFrm_HM_Log::AddExchangeLogLine(const QString &line)
+{
+    Frm_Remote->Memo_AT->appendPlainText(line);
+}
+
+void TFrm_HM_Log::ShowAnswerCheckError(pvyr::Check check)
+{
+    switch (check) {
+    case pvyr::Check::BadSync:
+        Status(QStringLiteral("Извините, ошибка обмена. Неверный синхробайт сообщения."));
+        break;
+    case pvyr::Check::BadChecksum:
+        Status(QStringLiteral("Извините, ошибка обмена. Ошибка контрольной суммы сообщения."));
+        break;
+    case pvyr::Check::WrongCode:
+        Status(QStringLiteral("Извините, ошибка обмена. Получен неверный код команды."));
+        break;
+    default:
+        break;
+    }
+}
+
+bool TFrm_HM_Log::ReceivePvyr()
+{
+    const std::span<const quint8> held(FrameBuf + FrameStart, std::size_t(RxCount - FrameStart));
+    const std::size_t room = std::size_t(FrameBufSize - FrameStart);
+    if (!pvyr::IsComplete(held, room))
+        return false;
+    // One answer per request, valid or not.
+    AnswerDone = 1;
+    if (held[2] == 6) {
+        HM_ErrMsg_Read();
+    } else {
+        const pvyr::Check check = pvyr::CheckAnswer(held, room, ExpectedCmd);
+        if (check == pvyr::Check::Valid) {
+            DispatchPvyrAnswer(held[3]);
+            Status(QStringLiteral("Обмен успешно завершен."));
+            PulseCheckAfterAnswer();
+        } else {
+            ShowAnswerCheckError(check);
+        }
+    }
+    ArchiveTail();
+    return true;
+}
+
+void TFrm_HM_Log::DispatchPvyrAnswer(quint8 code)
+{
+    struct Route {
+        quint8 code;
+        void (*decode)();
+    };
+    static const Route routes[] = {
+        {AnswerCode(CmdReadDeviceParams), [] { Frm_HM_Cfg->DisplaySC_Msg(); }},
+        {AnswerCode(CmdReadUltrasonicSettings), [] { Frm_Other->DisplayUS(); }},
+        {AnswerCode(CmdRMV), [] { Frm_Other->DisplayMV(); }},
+        {AnswerCode(CmdReadClock), [] { Frm_RTC->DisplayRTC_Msg(); }},
+        {AnswerCode(CmdRCF), [] { Frm_Other->DisplayCF(); }},
+        {AnswerCode(CmdReadSensorConfig), [] { Frm_SnsCfg->DisplaySP_Msg(); }},
+        {AnswerCode(CmdRCL), [] { Frm_Other->DisplayCwD(); }},
+        {AnswerCode(CmdReadArchiveBlock), [] { Frm_CalendarLog->DisplayMA(); }},
+        {AnswerCode(CmdReadLoRaWANIds), [] { Frm_LoRaWAN_Cfg->DisplayID_Msg(); }},
+        {AnswerCode(CmdReadLoRaWANParams), [] { Frm_LoRaWAN_Cfg->DisplayParam_Msg(); }},
+        {AnswerCode(CmdReadNBFiDataProtocol), [] { Frm_NBFi_Cfg->DisplayAL_Msg(); }},
+        {AnswerCode(CmdReadNBFiIds), [] { Frm_NBFi_Cfg->DisplayID_Msg(); }},
+        {AnswerCode(CmdReadNBFiRadio), [] { Frm_NBFi_Cfg->DisplayRF_Msg(); }},
+        {AnswerCode(CmdReadNBFiStack), [] { Frm_NBFi_Cfg->DisplayNB_Msg(); }},
+        {AnswerCode(CmdReadExtInterface), [] { Frm_EI_Cfg->DisplayEI_Msg(); }},
+        {AnswerCode(CmdReadPulseDevices), [] { Frm_HM_Cfg->DisplayED_Msg(); }},
+        {AnswerCode(CmdRFC), [] { Frm_Other->DisplayFC(); }},
+        {AnswerCode(CmdFlowTest), [] { Frm_Other->DisplayFT(); }},
+        {AnswerCode(CmdEnergyTest), [] { Frm_Other->DisplayET(); }},
+        {AnswerCode(CmdEFuse), [] { Frm_eFuse_Blw->DisplayEFuse(); }},
+        {AnswerCode(CmdRPS), [] { Frm_HM_Log->ShowMeterPassword(); }},
+        {AnswerCode(CmdAdapterReadInfo), [] { Frm_IrDA_Cfg->DisplayHC(); }},
+        {AnswerCode(CmdAdapterReadMode), [] { Frm_IR_Adapter->DisplayMode(); }},
+        {AnswerCode(CmdAdapterReadAddress), [] { Frm_IrDA_Cfg->DisplayNA(); }},
+        {AnswerCode(CmdAdapterReadLine), [] { Frm_IrDA_Cfg->DisplayIM(); }},
+        {AnswerCode(CmdAdapterReadRefPulses), [] { Frm_IR_Adapter->DisplayEtPulses(); }},
+        {AnswerCode(CmdAdapterReadMeterPulses), [] { Frm_IR_Adapter->DisplayHMPulses(); }},
+    };
+    for (const Route &route : routes) {
+        if (route.code == code) {
+            route.decode();
+            return;
+        }
+    }
+}
+
+void TFrm_HM_Log::ShowMeterPassword()
+{
+    // A password answer without its two bytes shows nothing rather than bytes of another frame.
+    if (FrameBuf[FrameStart + 2] < 7)
+        return;
+    const int password = FrameBuf[FrameStart + 4] * 256 + FrameBuf[FrameStart + 5];
+    Frm_Other->Pnl_Psw->setText(QString::number(password));
+}
+
+void TFrm_HM_Log::PulseCheckAfterAnswer()
+{
+    // The check's steps wait for the measured values; another answer must not move them on.
+    if (ExpectedCmd != CmdRMV)
+        return;
+    TFrm_PlsChk *check = Frm_PlsChk;
+    if (check->CheckStep == 3) {
+        check->PulseVolStart1 = PulseLitres(Frm_ExtInt->Pnl_Pulses1->text());
+        check->PulseVolStart2 = PulseLitres(Frm_ExtInt->Pnl_Pulses2->text());
+    }
+    if (check->CheckStep == 3 || check->CheckStep == 6) {
+        check->Timer_Check->SetInterval(FirstStepInterval);
+        check->Timer_Check->SetEnabled(true);
+    }
+}
+
+void TFrm_HM_Log::ArchiveTail()
+{
+    // Only the answer to an archive block request moves the archive read.
+    if (RequestKind != ReqArchiveBlockSent || ExpectedCmd != CmdReadArchiveBlock)
+        return;
+    // The archive decoder clears the flag when it takes a block; still set, the block is lost.
+    if (AnswerStarted) {
+        Status(StatusBar->PanelText(0) + QStringLiteral("  ") + QString::number(LogRetries));
+        ArchiveBlockRetry(false);
+    }
+    if (LogStop) {
+        ExTimer->SetEnabled(false);
+        ExTOTimer->SetEnabled(false);
+        ShowLogReadStopped();
+    }
+}
+
+void TFrm_HM_Log::ShowLogReadStopped()
+{
+    if (Frm_CalendarLog->LogEndReached)
+        Status(LogBlock == 0 ? QStringLiteral("Журнал пуст. Чтение журнала завершено.")
+                             : QStringLiteral("Последующие записи журнала пусты. Чтение журнала завершено."));
+    else
+        Status(QStringLiteral("Процесс чтения журнала прерван пользователем."));
+    QProgressBar *gauge = nullptr;
+    switch (LogKind) {
+    case LogHour: gauge = Frm_CalendarLog->Gauge_HourLog; break;
+    case LogDay: gauge = Frm_CalendarLog->Gauge_DayLog; break;
+    case LogMonth: gauge = Frm_CalendarLog->Gauge_MonthLog; break;
+    case LogYear: gauge = Frm_CalendarLog->Gauge_YearLog; break;
+    case LogEvents: gauge = Frm_AlarmLog->Gauge_ErrorLog; break;
+    case LogRadioPackets: gauge = Frm_RFPktLog->Gauge_RFPktLog; break;
+    default: break;
+    }
+    if (gauge)
+        gauge->setValue(100);
+}

@@ -1,0 +1,76 @@
+// The status answer of commands without data, and the password chain it drives:
+// open session -> write -> close session, 500 ms apart.
+#include "HM_Log_Main.h"
+
+#include "Colors.h"
+#include "ExchangeTexts.h"
+#include "Other.h"
+#include "PulsesCheck.h"
+#include "RequestStart.h"
+
+namespace {
+void Status(const QString &text) { Frm_HM_Log->StatusBar->SetPanelText(0, text); }
+
+// The calibration point reports in its own coding: the low four bits 0 is success, and the
+// point's bit names the shape that shows it.
+void ShowCalibrationPoint(quint8 status)
+{
+    const bool ok = (status & 0x0F) == 0;
+    const std::uint32_t colour = ok ? tk::clGreen : tk::clRed;
+    if (status == 0x40)
+        tk::SetColor(Frm_Other->Shape_Low, colour);
+    if (status == 0x80)
+        tk::SetColor(Frm_Other->Shape_High, colour);
+    Status(ok ? QStringLiteral("Калибровка успешно завершена.") : QStringLiteral("Не удалось провести калибровку."));
+}
+} // namespace
+
+void TFrm_HM_Log::HM_ErrMsg_Read()
+{
+    const std::span<const quint8> held(FrameBuf + FrameStart, std::size_t(RxCount - FrameStart));
+    const pvyr::Check check = pvyr::CheckAnswer(held, std::size_t(FrameBufSize - FrameStart), ExpectedCmd);
+    if (check != pvyr::Check::Valid) {
+        ShowAnswerCheckError(check);
+        return;
+    }
+    const quint8 status = held[4];
+    if (status != StatusOk) {
+        if (ExpectedCmd == CmdCalibrationPoint)
+            ShowCalibrationPoint(status);
+        else
+            Status(QStringLiteral("Извините, ошибка обмена.") + StatusErrorText(status));
+        RxCount = 0;
+        return;   // the chain stops; a failed write leaves the session to the meter
+    }
+
+    Status(QStringLiteral("Обмен успешно завершен."));
+    const bool session = ExpectedCmd == CmdPasswordSession;
+    if (ExpectedCmd == CmdResistanceCalibration)
+        Status(QStringLiteral("Калибровка успешно завершена."));
+    if (session && RequestKind == ReqOpenSession)
+        Status(QStringLiteral("Парольная сессия успешно открыта."));
+    if (session && RequestKind == ReqCloseSession)
+        Status(QStringLiteral("Парольная сессия успешно закрыта."));
+    if (session && RequestKind == ReqCloseSessionNewPsw)
+        Status(QStringLiteral("Парольная сессия успешно закрыта с изменением пароля."));
+    if (ExpectedCmd == CmdChangePassword)
+        Status(QStringLiteral("Новый пароль успешно принят."));
+
+    // The chain moves on only for the answer to its own frame: an adapter command sent in
+    // between leaves RequestKind as it was and must not open or close anything.
+    if (RequestKind == ReqOpenSession && session) {
+        StartRequest(ReqProtectedWrite, NextStepInterval);
+    } else if (RequestKind == ReqProtectedWrite && ExpectedCmd == ProtectedWriteCommand(RequestStep)) {
+        StartRequest(RequestStep == WriteStepChangePassword ? ReqCloseSessionNewPsw : ReqCloseSession,
+                     NextStepInterval);
+        TFrm_PlsChk *check = Frm_PlsChk;
+        if (check->CheckStep == 1 || check->CheckStep == 2) {
+            // The pulse check leaves the session to the meter and goes on with its own steps.
+            ExTimer->SetEnabled(false);
+            check->Timer_Check->SetInterval(FirstStepInterval);
+            check->Timer_Check->SetEnabled(true);
+        }
+    } else {
+        RxCount = 0;
+    }
+}
