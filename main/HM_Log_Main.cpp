@@ -107,7 +107,7 @@ void TFrm_HM_Log::FormCreate()
     Lbl_WP->setVisible(false);
     Lbl_FIO->setVisible(false);
 
-    RequestKind = 0;
+    RequestKind = ReqIdle;
     Lbl_DevType1->setText(QString());
     Lbl_DevType2->setText(QString());
     Lbl_DevType3->setText(QString());

@@ -43,11 +43,13 @@ void TFrm_HM_Log::ExTOTimerTimer()
 {
     ExTOTimer->SetEnabled(false);
     ExTimer->SetEnabled(false);
+    const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
     // The answer is given up: what still comes of it is not taken for the next request's.
-    AnswerDone = 1;
+    // The modem's text lines are no answers and keep coming.
+    if (protocol != TFrm_IrDA_Cfg::ProtocolTextLines)
+        AnswerDone = 1;
     if (!AnswerErrorShown)
         Status(QStringLiteral("Извините, ошибка обмена. Устройство не отвечает."));
-    const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
     const bool proprietary = protocol == TFrm_IrDA_Cfg::ProtocolPVYR;
     const bool mbus = protocol == TFrm_IrDA_Cfg::ProtocolMBus;
 

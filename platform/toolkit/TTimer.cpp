@@ -6,6 +6,8 @@ TTimer::TTimer(QObject *parent, int interval, bool enabled)
     : QObject(parent), enabled_(enabled), interval_(interval)
 {
     timer_.setSingleShot(false);
+    // The exchange's pauses are line timings; a coarse timer may fire up to 5% early.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &TTimer::Timer);
     Update();
 }
