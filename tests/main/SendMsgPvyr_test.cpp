@@ -351,6 +351,12 @@ TEST(SendMsgPvyr, ProtectedWritesFromTheirWindows)
         {"parameters, Mc 0x1501: channels 3 and 4 in bytes 21-24",
          WriteStepDeviceParams, [] { Frm_HM_Log->FwVersion = 0x1501; },
          "5A 00 1B 20 00 08 0D AC 1E 78 14 78 01 01 02 09 00 64 03 E8 0C 03 E8 00 0A 02 AF", 1000},
+        {"parameters, Mc 0x509: 2.002 sent as 2002, not truncated", WriteStepDeviceParams,
+         [] {
+             Frm_HM_Log->FwVersion = 0x509;
+             Frm_HM_Cfg->FlSpEdit_FlowMax->setValue(2.002);
+         },
+         "5A 00 15 20 00 08 07 D2 1E 78 14 78 01 01 02 09 00 64 03 E8 41", 1000},
         {"password change", WriteStepChangePassword, {}, "5A 00 09 41 04 D2 16 2E 90", 1000},
         {"M-Bus module", WriteStepExtInterface, {}, "5A 00 10 2B 05 BD 21 81 00 09 07 08 FF 03 02 C3", 1000},
         {"pulse devices", WriteStepPulseDevices, {},
