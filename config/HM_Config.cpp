@@ -1,14 +1,42 @@
 #include "HM_Config.h"
 
 #include <QStringList>
+#include <array>
+#include <initializer_list>
 
 #include "Bind.h"
 #include "Colors.h"
+#include "Controls.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "RequestStart.h"
 
 TFrm_HM_Cfg *Frm_HM_Cfg = nullptr;
+
+namespace {
+
+// The six labels and four controls of the device on one pulse input.
+struct PulseDeviceGroup {
+    std::array<QWidget *, 6> labels;
+    std::array<QWidget *, 4> controls;
+};
+
+PulseDeviceGroup PulseDevice(const TFrm_HM_Cfg &w, int channel)
+{
+    const PulseDeviceGroup devices[] = {
+        {{w.Lbl_DeviceP1, w.Lbl_SerialP1, w.Lbl_ManP1, w.Lbl_TypeP1, w.Lbl_InitP1, w.Lbl_InitDimP1},
+         {w.Edit_SerialP1, w.Edit_ManP1, w.CmBox_TypeP1, w.SpEdit_InitP1}},
+        {{w.Lbl_DeviceP2, w.Lbl_SerialP2, w.Lbl_ManP2, w.Lbl_TypeP2, w.Lbl_InitP2, w.Lbl_InitDimP2},
+         {w.Edit_SerialP2, w.Edit_ManP2, w.CmBox_TypeP2, w.SpEdit_InitP2}},
+        {{w.Lbl_DeviceP3, w.Lbl_SerialP3, w.Lbl_ManP3, w.Lbl_TypeP3, w.Lbl_InitP3, w.Lbl_InitDimP3},
+         {w.Edit_SerialP3, w.Edit_ManP3, w.CmBox_TypeP3, w.SpEdit_InitP3}},
+        {{w.Lbl_DeviceP4, w.Lbl_SerialP4, w.Lbl_ManP4, w.Lbl_TypeP4, w.Lbl_InitP4, w.Lbl_InitDimP4},
+         {w.Edit_SerialP4, w.Edit_ManP4, w.CmBox_TypeP4, w.SpEdit_InitP4}},
+    };
+    return devices[channel - 1];
+}
+
+} // namespace
 
 TFrm_HM_Cfg::TFrm_HM_Cfg(QWidget *parent) : tk::TForm(parent)
 {
@@ -122,24 +150,42 @@ void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
         weight->setEnabled(false);
         return;
     }
-    weight->clear();
-    weight->addItems(weights);
-    weight->setCurrentIndex(-1);
+    tk::FillCombo(weight, weights);
     weight->setEnabled(true);
     if (modeItem != 4)
         return;
     // A pulse input: the device on that input becomes editable.
-    QWidget *const labels1[] = {Lbl_DeviceP1, Lbl_SerialP1, Lbl_ManP1, Lbl_TypeP1, Lbl_InitP1, Lbl_InitDimP1};
-    QWidget *const labels2[] = {Lbl_DeviceP2, Lbl_SerialP2, Lbl_ManP2, Lbl_TypeP2, Lbl_InitP2, Lbl_InitDimP2};
-    QWidget *const edits1[] = {Edit_SerialP1, Edit_ManP1, CmBox_TypeP1, SpEdit_InitP1};
-    QWidget *const edits2[] = {Edit_SerialP2, Edit_ManP2, CmBox_TypeP2, SpEdit_InitP2};
-    for (QWidget *label : (Channel == 1 ? labels1 : labels2))
-        tk::SetFontColor(label, tk::clBlack);
-    for (QWidget *edit : (Channel == 1 ? edits1 : edits2))
-        edit->setEnabled(true);
+    SetPulseDevice(Channel, true);
     (Channel == 1 ? SpEdit_InitP1 : SpEdit_InitP2)->setSingleStep(0.01);
-    Btn_ReadExDevParam->setEnabled(true);
-    Btn_WriteExDevParam->setEnabled(true);
+}
+
+void TFrm_HM_Cfg::SetPulseDevice(int Channel, bool usable)
+{
+    if (Channel < 1 || Channel > 4)
+        return;
+    const PulseDeviceGroup device = PulseDevice(*this, Channel);
+    for (QWidget *label : device.labels)
+        tk::SetFontColor(label, usable ? tk::clBlack : tk::clGray);
+    for (QWidget *control : device.controls)
+        control->setEnabled(usable);
+    if (usable) {
+        Btn_ReadExDevParam->setEnabled(true);
+        Btn_WriteExDevParam->setEnabled(true);
+    }
+}
+
+void TFrm_HM_Cfg::SetPulseChannels34Visible(bool visible)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Lbl_Pulses3Mode, CmBox_Pulses3Mode, Lbl_P3Value, CmBox_P3Value,
+                                                       Lbl_Pulses4Mode, CmBox_Pulses4Mode, Lbl_P4Value, CmBox_P4Value})
+        w->setVisible(visible);
+    for (int channel : {3, 4}) {
+        const PulseDeviceGroup device = PulseDevice(*this, channel);
+        for (QWidget *label : device.labels)
+            label->setVisible(visible);
+        for (QWidget *control : device.controls)
+            control->setVisible(visible);
+    }
 }
 
 void TFrm_HM_Cfg::PW_Set(int Weight, int Channel)

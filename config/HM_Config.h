@@ -25,6 +25,12 @@ public:
     // Selects the weight item of pulse channel 1 or 2 for a weight number, by the channel's mode.
     void PW_Set(int Weight, int Channel);
 
+    // The labels and controls of the device on pulse input 1..4, usable (black, enabled) or
+    // greyed together; a usable one also enables the device read and write buttons.
+    void SetPulseDevice(int Channel, bool usable);
+    // Everything of pulse channels 3 and 4, which only the Us family has.
+    void SetPulseChannels34Visible(bool visible);
+
 private:
     // The mode and weight boxes of pulse channel 1 or 2; false for any other channel.
     bool PulseChannelBoxes(int Channel, QComboBox *&mode, QComboBox *&weight) const;

@@ -25,11 +25,13 @@ TFrm_RTC::TFrm_RTC(QWidget *parent) : tk::TForm(parent)
 
 void TFrm_RTC::FormCreate()
 {
+    // Unticking the box runs its handler, which clears the saved shift: take it first.
+    const bool shift = Frm_HM_Log->RtcShift == 1;
     ChBox_TimeZone->setChecked(false);
     SpEdit_TimeZone->setEnabled(false);
     ChBox_AutoSW->setChecked(Frm_HM_Log->RtcAswFlag == 1);
     CmBox_ReportData->setCurrentIndex(Frm_HM_Log->RtcLogDate);
-    if (Frm_HM_Log->RtcShift == 1)
+    if (shift)
         ChBox_TimeZone->setChecked(true);
     SpEdit_TimeZone->setValue(Frm_HM_Log->RtcShiftVal);
     SpEdit_UTC->setValue(Frm_HM_Log->RtcTimeZone);

@@ -26,7 +26,7 @@ TFrm_HM_Log::TFrm_HM_Log(QWidget *parent)
         menu->menuAction()->setObjectName(menu->objectName());
 
     StatusBar->SetPanels({610, 70, 80});
-    // The version panel is never narrower than its text (the widths suit the original's small font).
+    // The version panel is never narrower than its text: the panel widths are given for a smaller font.
     StatusBar->Panel(2)->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 
     ExTimer = new tk::TTimer(this, 1000, false);

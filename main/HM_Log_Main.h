@@ -12,6 +12,8 @@
 #include "ui_HM_Log_Main.h"
 #include "vesk_serial.h"
 
+struct SettingsValues;
+
 // Program editions (the eighth character of the version text).
 enum : int {
     EditionFactory = 0,
@@ -144,6 +146,11 @@ public:
     void SetDefaultParam();
     void SetLastSessionParam();
     void SaveLastSession();
+    // The settings fields as settings.cnf holds them.
+    SettingsValues Settings() const;
+    // Writes a file of the "Profile" folder, creating the folder first; a write that fails
+    // tells the user so. True when the whole text was written.
+    bool SaveProfileFile(const QString &path, const QByteArray &text);
 
     // ---- Serial-number texts (HM_Log_Main_SN.cpp) ----
     static QString SN_Format(quint32 number);

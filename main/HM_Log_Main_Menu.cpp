@@ -93,44 +93,6 @@ void SetClientHeight(tk::TForm *form, int height)
     SetClientSizeFit(form, form->width(), height);
 }
 
-// The six labels and four controls of one pulse-input device of the meter-configuration
-// window, usable or greyed together.
-void SetPulseDevice(int n, bool usable)
-{
-    TFrm_HM_Cfg *cfg = Frm_HM_Cfg;
-    const struct {
-        Widgets labels;
-        Widgets controls;
-    } devices[] = {
-        {{cfg->Lbl_DeviceP1, cfg->Lbl_SerialP1, cfg->Lbl_ManP1, cfg->Lbl_TypeP1, cfg->Lbl_InitP1, cfg->Lbl_InitDimP1},
-         {cfg->Edit_SerialP1, cfg->Edit_ManP1, cfg->CmBox_TypeP1, cfg->SpEdit_InitP1}},
-        {{cfg->Lbl_DeviceP2, cfg->Lbl_SerialP2, cfg->Lbl_ManP2, cfg->Lbl_TypeP2, cfg->Lbl_InitP2, cfg->Lbl_InitDimP2},
-         {cfg->Edit_SerialP2, cfg->Edit_ManP2, cfg->CmBox_TypeP2, cfg->SpEdit_InitP2}},
-        {{cfg->Lbl_DeviceP3, cfg->Lbl_SerialP3, cfg->Lbl_ManP3, cfg->Lbl_TypeP3, cfg->Lbl_InitP3, cfg->Lbl_InitDimP3},
-         {cfg->Edit_SerialP3, cfg->Edit_ManP3, cfg->CmBox_TypeP3, cfg->SpEdit_InitP3}},
-        {{cfg->Lbl_DeviceP4, cfg->Lbl_SerialP4, cfg->Lbl_ManP4, cfg->Lbl_TypeP4, cfg->Lbl_InitP4, cfg->Lbl_InitDimP4},
-         {cfg->Edit_SerialP4, cfg->Edit_ManP4, cfg->CmBox_TypeP4, cfg->SpEdit_InitP4}},
-    };
-    const auto &device = devices[n - 1];
-    SetFontColor(device.labels, usable ? tk::clBlack : tk::clGray);
-    SetEnabled(device.controls, usable);
-    if (usable)
-        SetEnabled({cfg->Btn_ReadExDevParam, cfg->Btn_WriteExDevParam}, true);
-}
-
-// Everything of pulse channels 3 and 4, which only the Us family has.
-void SetPulseChannels34Visible(bool visible)
-{
-    TFrm_HM_Cfg *cfg = Frm_HM_Cfg;
-    SetVisible({cfg->Lbl_Pulses3Mode, cfg->CmBox_Pulses3Mode, cfg->Lbl_P3Value, cfg->CmBox_P3Value,
-                cfg->Lbl_Pulses4Mode, cfg->CmBox_Pulses4Mode, cfg->Lbl_P4Value, cfg->CmBox_P4Value,
-                cfg->Lbl_DeviceP3, cfg->Lbl_SerialP3, cfg->Lbl_ManP3, cfg->Lbl_TypeP3, cfg->Lbl_InitP3,
-                cfg->Lbl_InitDimP3, cfg->Edit_SerialP3, cfg->Edit_ManP3, cfg->CmBox_TypeP3, cfg->SpEdit_InitP3,
-                cfg->Lbl_DeviceP4, cfg->Lbl_SerialP4, cfg->Lbl_ManP4, cfg->Lbl_TypeP4, cfg->Lbl_InitP4,
-                cfg->Lbl_InitDimP4, cfg->Edit_SerialP4, cfg->Edit_ManP4, cfg->CmBox_TypeP4, cfg->SpEdit_InitP4},
-               visible);
-}
-
 void SetGridWidths(Widgets grids, int width)
 {
     for (QWidget *grid : grids)
@@ -228,8 +190,8 @@ void TFrm_HM_Log::ItemHMcfgClick()
     SetEnabled({cfg->Btn_ReadExDevParam, cfg->Btn_WriteExDevParam}, false);
 
     if (DeviceFamily == 0) {
-        SetPulseDevice(1, cfg->CmBox_Pulses1Mode->currentIndex() == 4);
-        SetPulseDevice(2, cfg->CmBox_Pulses2Mode->currentIndex() == 4);
+        cfg->SetPulseDevice(1, cfg->CmBox_Pulses1Mode->currentIndex() == 4);
+        cfg->SetPulseDevice(2, cfg->CmBox_Pulses2Mode->currentIndex() == 4);
         SetVisible({cfg->Lbl_DevType, cfg->CmBox_DevType}, FwVersion > 0x509);
         SetVisible({cfg->Lbl_ReportData, cfg->CmBox_ReportData}, true);
         if (FwVersion > 0x799)
@@ -239,20 +201,20 @@ void TFrm_HM_Log::ItemHMcfgClick()
                                 QStringLiteral("Имп. вход")};
         tk::FillCombo(cfg->CmBox_Pulses1Mode, modes);
         tk::FillCombo(cfg->CmBox_Pulses2Mode, modes);
-        SetPulseChannels34Visible(false);
+        cfg->SetPulseChannels34Visible(false);
         if (FwVersion > 0x1500)
             SetVisible({cfg->Lbl_EnergyDim, cfg->CmBox_EnergyDim}, true);
     } else if (DeviceFamily == 1) {
         const QComboBox *modes[] = {cfg->CmBox_Pulses1Mode, cfg->CmBox_Pulses2Mode, cfg->CmBox_Pulses3Mode,
                                     cfg->CmBox_Pulses4Mode};
         for (int n = 1; n <= 4; ++n)
-            SetPulseDevice(n, modes[n - 1]->currentIndex() == 1);
+            cfg->SetPulseDevice(n, modes[n - 1]->currentIndex() == 1);
         SetVisible({cfg->Lbl_DevType, cfg->CmBox_DevType}, true);
         SetVisible({cfg->Lbl_ReportData, cfg->CmBox_ReportData}, false);
         const QStringList onOff{QStringLiteral("Выключен"), QStringLiteral("Включен")};
         tk::FillCombo(cfg->CmBox_Pulses1Mode, onOff);
         tk::FillCombo(cfg->CmBox_Pulses2Mode, onOff);
-        SetPulseChannels34Visible(true);
+        cfg->SetPulseChannels34Visible(true);
     }
     if (width > 0)
         SetClientWidth(cfg, width);
@@ -701,10 +663,7 @@ void TFrm_HM_Log::Btn_OtherClick()
 
 void TFrm_HM_Log::SpEdit_AddrChange()
 {
-    const int value = SpEdit_Addr->value();
-    Frm_IrDA_Cfg->SpEdit_Addr->setValue(value);
-    Frm_Other->SpEdit_Addr->setValue(value);
-    Frm_IR_Adapter->SpEdit_Addr->setValue(value);
+    ShareAdapterAddr(SpEdit_Addr->value());
 }
 
 void TFrm_HM_Log::SpEdit_PrimAddrChange()

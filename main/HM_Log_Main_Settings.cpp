@@ -1,7 +1,9 @@
 #include "HM_Log_Main.h"
 
 #include <QDir>
+#include <QFileInfo>
 
+#include "Dialogs.h"
 #include "ProfileFile.h"
 
 namespace {
@@ -35,6 +37,32 @@ void CopySessionFields(To &to, const From &from)
     to.CommonSaveDir = from.CommonSaveDir;
 }
 
+// One bus line's fields of the main window and of the file; copy(windowField, fileField).
+template <typename Field, typename Line, typename Copy>
+void VisitBusLine(Field &addr, Field &baud, Field &parity, Field &stopBits, Field &sendTO, Field &sendRpt, Line &line,
+                  Copy copy)
+{
+    copy(addr, line.Addr);
+    copy(baud, line.BR);
+    copy(parity, line.Parity);
+    copy(stopBits, line.StopBits);
+    copy(sendTO, line.SendTO);
+    copy(sendRpt, line.SendRpt);
+}
+
+// The main window keeps the settings under the file's names, the bus blocks flattened; one
+// list serves both directions.
+template <typename Window, typename Values, typename Copy>
+void VisitSettingsFields(Window &w, Values &v, Copy copy)
+{
+    copy(w.MeterType, v.MeterType);
+    copy(w.RtcAswFlag, v.RtcAswFlag);
+    copy(w.RtcLogDate, v.RtcLogDate);
+    VisitBusLine(w.MBusAddr, w.MBusBR, w.MBusParity, w.MBusStopBits, w.MBusSendTO, w.MBusSendRpt, v.MBus, copy);
+    VisitBusLine(w.ModbusAddr, w.ModbusBR, w.ModbusParity, w.ModbusStopBits, w.ModbusSendTO, w.ModbusSendRpt,
+                 v.Modbus, copy);
+}
+
 } // namespace
 
 void TFrm_HM_Log::SetDefaultParam()
@@ -45,22 +73,14 @@ void TFrm_HM_Log::SetDefaultParam()
     if (ReadWholeFile(SettingsPath, data))
         ReadSettingsText(data, v);
     SettingsText = QString::fromUtf8(data);
+    VisitSettingsFields(*this, v, [](qint32 &field, qint32 value) { field = value; });
+}
 
-    MeterType = v.MeterType;
-    RtcAswFlag = v.RtcAswFlag;
-    RtcLogDate = v.RtcLogDate;
-    MBusAddr = v.MBusAddr;
-    MBusBR = v.MBusBR;
-    MBusParity = v.MBusParity;
-    MBusStopBits = v.MBusStopBits;
-    MBusSendTO = v.MBusSendTO;
-    MBusSendRpt = v.MBusSendRpt;
-    ModbusAddr = v.ModbusAddr;
-    ModbusBR = v.ModbusBR;
-    ModbusParity = v.ModbusParity;
-    ModbusStopBits = v.ModbusStopBits;
-    ModbusSendTO = v.ModbusSendTO;
-    ModbusSendRpt = v.ModbusSendRpt;
+SettingsValues TFrm_HM_Log::Settings() const
+{
+    SettingsValues v;
+    VisitSettingsFields(*this, v, [](qint32 field, qint32 &value) { value = field; });
+    return v;
 }
 
 void TFrm_HM_Log::SetLastSessionParam()
@@ -82,6 +102,15 @@ void TFrm_HM_Log::SaveLastSession()
 {
     SessionValues v;
     CopySessionFields(v, *this);
-    // A missing "Profile" folder is the user's choice not to keep a session: nothing to report.
-    WriteWholeFile(SessionPath, BuildSessionText(v));
+    SaveProfileFile(SessionPath, BuildSessionText(v));
+}
+
+bool TFrm_HM_Log::SaveProfileFile(const QString &path, const QByteArray &text)
+{
+    // A new working folder has no "Profile" yet; the file must not be lost for that.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (WriteWholeFile(path, text) == text.size())
+        return true;
+    tk::MessageDlg(QStringLiteral("Файл не сохранен."), tk::MsgDlgType::Error, tk::mbCancel);
+    return false;
 }

@@ -153,9 +153,16 @@ void TFrm_IrDA_Cfg::FormCreate()
         SetClientSize(std::max(350, least.width()), std::max(410, least.height()));
     }
 
-    const int saved = CmBox_Port->findText(Frm_HM_Log->CommPortNum, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!Frm_HM_Log->CommPortNum.isEmpty() && saved >= 0)
-        CmBox_Port->setCurrentIndex(saved);
+    // A typed path (a pseudo-terminal, /dev/serial/by-id/...) is never in the system's list;
+    // it is still the port the user chose, so the box shows it and the dialog applies it.
+    const QString &savedPort = Frm_HM_Log->CommPortNum;
+    if (!savedPort.isEmpty()) {
+        const int saved = CmBox_Port->findText(savedPort, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (saved >= 0)
+            CmBox_Port->setCurrentIndex(saved);
+        else
+            CmBox_Port->setEditText(savedPort);
+    }
 
     // Ticking runs the click handlers, so a saved bus protocol takes effect here, without
     // opening the port.
@@ -521,10 +528,15 @@ void TFrm_IrDA_Cfg::SpEdit_PrimAddrChange()
 
 void TFrm_IrDA_Cfg::SpEdit_AddrChange()
 {
-    const int value = SpEdit_Addr->value();
-    Frm_HM_Log->SpEdit_Addr->setValue(value);
-    Frm_Other->SpEdit_Addr->setValue(value);
-    Frm_IR_Adapter->SpEdit_Addr->setValue(value);
+    ShareAdapterAddr(SpEdit_Addr->value());
+}
+
+void ShareAdapterAddr(int addr)
+{
+    // A spin edit that already shows the value runs no handler, so the copies end there.
+    for (QSpinBox *spin :
+         {Frm_IrDA_Cfg->SpEdit_Addr, Frm_HM_Log->SpEdit_Addr, Frm_Other->SpEdit_Addr, Frm_IR_Adapter->SpEdit_Addr})
+        spin->setValue(addr);
 }
 
 // The adapter group's commands and their answers come with the adapter's own step; until

@@ -68,3 +68,7 @@ private:
 };
 
 extern TFrm_IrDA_Cfg *Frm_IrDA_Cfg;
+
+// The infrared adapter's address is one value with a spin edit in four windows (this dialog,
+// the main, factory and adapter windows): a change in any of them goes to all.
+void ShareAdapterAddr(int addr);

@@ -178,14 +178,13 @@ void ReadFrame(const QByteArray &body, qint32 &parity, qint32 &stopBits)
         stopBits = (*text)[1] - '0';
 }
 
-void ReadLine(const QByteArray &body, qint32 &addr, qint32 &baud, qint32 &parity, qint32 &stopBits,
-              qint32 &sendTO, qint32 &sendRpt)
+void ReadBusLine(const QByteArray &body, BusLineValues &line)
 {
-    ReadInt(body, "Addr", addr, 1, 250);
-    ReadBaud(body, baud);
-    ReadFrame(body, parity, stopBits);
-    ReadInt(body, "SendTO", sendTO, 200, 10000);
-    ReadInt(body, "SendRpt", sendRpt, 1, 7);
+    ReadInt(body, "Addr", line.Addr, 1, 250);
+    ReadBaud(body, line.BR);
+    ReadFrame(body, line.Parity, line.StopBits);
+    ReadInt(body, "SendTO", line.SendTO, 200, 10000);
+    ReadInt(body, "SendRpt", line.SendRpt, 1, 7);
 }
 
 QByteArray Number(qint32 value) { return QByteArray::number(value); }
@@ -203,6 +202,18 @@ QByteArray JoinLines(std::initializer_list<QByteArray> lines)
         text += line;
     }
     return text;
+}
+
+QByteArray BusLineText(const char *header, const BusLineValues &line)
+{
+    return JoinLines({
+        header,
+        "Addr = " + Number(line.Addr),
+        "BR = " + Number(line.BR),
+        "Cadr = " + ParityLetter(line.Parity) + Number(line.StopBits),
+        "SendTO = " + Number(line.SendTO),
+        "SendRpt = " + Number(line.SendRpt),
+    });
 }
 
 } // namespace
@@ -232,10 +243,9 @@ void ReadSettingsText(const QByteArray &file, SettingsValues &v)
         ReadInt(*body, "LogDate", v.RtcLogDate, 0, 30);
     }
     if (const auto body = SectionBody(text, "[M-Bus]", "[Modbus]"))
-        ReadLine(*body, v.MBusAddr, v.MBusBR, v.MBusParity, v.MBusStopBits, v.MBusSendTO, v.MBusSendRpt);
+        ReadBusLine(*body, v.MBus);
     if (const auto body = SectionBody(text, "[Modbus]", nullptr))
-        ReadLine(*body, v.ModbusAddr, v.ModbusBR, v.ModbusParity, v.ModbusStopBits, v.ModbusSendTO,
-                 v.ModbusSendRpt);
+        ReadBusLine(*body, v.Modbus);
 }
 
 void ReadSessionText(const QByteArray &file, SessionValues &v)
@@ -287,19 +297,9 @@ QByteArray BuildSettingsText(const SettingsValues &v)
         "ASW_Flag = " + Number(v.RtcAswFlag),
         "LogDate = " + Number(v.RtcLogDate),
         "",
-        "[M-Bus]",
-        "Addr = " + Number(v.MBusAddr),
-        "BR = " + Number(v.MBusBR),
-        "Cadr = " + ParityLetter(v.MBusParity) + Number(v.MBusStopBits),
-        "SendTO = " + Number(v.MBusSendTO),
-        "SendRpt = " + Number(v.MBusSendRpt),
+        BusLineText("[M-Bus]", v.MBus),
         "",
-        "[Modbus]",
-        "Addr = " + Number(v.ModbusAddr),
-        "BR = " + Number(v.ModbusBR),
-        "Cadr = " + ParityLetter(v.ModbusParity) + Number(v.ModbusStopBits),
-        "SendTO = " + Number(v.ModbusSendTO),
-        "SendRpt = " + Number(v.ModbusSendRpt),
+        BusLineText("[Modbus]", v.Modbus),
     });
 }
 

@@ -14,23 +14,26 @@ inline constexpr qint32 SavedBaudRates[] = {1200, 2400, 4800, 9600};
 // Rate-box item of a saved rate; a rate not on the list keeps fallbackIndex.
 int BaudIndexOf(qint32 rate, int fallbackIndex);
 
+// One bus line's block of settings.cnf: address, rate, parity (0 none, 1 even, 2 odd), stop
+// bits, step interval in milliseconds and tries.
+struct BusLineValues {
+    qint32 Addr;
+    qint32 BR;
+    qint32 Parity;
+    qint32 StopBits;
+    qint32 SendTO;
+    qint32 SendRpt;
+    bool operator==(const BusLineValues &) const = default;
+};
+
 // settings.cnf, with the built-in defaults.
 struct SettingsValues {
     qint32 MeterType = 0x0C;
     qint32 RtcAswFlag = 0;
     qint32 RtcLogDate = 1;
-    qint32 MBusAddr = 1;
-    qint32 MBusBR = 2400;
-    qint32 MBusParity = 1;
-    qint32 MBusStopBits = 1;
-    qint32 MBusSendTO = 300;
-    qint32 MBusSendRpt = 1;
-    qint32 ModbusAddr = 1;
-    qint32 ModbusBR = 9600;
-    qint32 ModbusParity = 0;
-    qint32 ModbusStopBits = 2;
-    qint32 ModbusSendTO = 500;
-    qint32 ModbusSendRpt = 1;
+    BusLineValues MBus{1, 2400, 1, 1, 300, 1};
+    BusLineValues Modbus{1, 9600, 0, 2, 500, 1};
+    bool operator==(const SettingsValues &) const = default;
 };
 
 // session.save, with the built-in defaults; CommonSaveDir starts as the caller's current folder.

@@ -1,7 +1,6 @@
 #include "SoftConfig.h"
 
 #include "Bind.h"
-#include "Dialogs.h"
 #include "HM_Log_Main.h"
 #include "ProfileFile.h"
 
@@ -9,12 +8,8 @@ TFrm_SoftCfg *Frm_SoftCfg = nullptr;
 
 namespace {
 
-// Layout items, also shown when a saved value has no item of its own, so that saving never
+// A saved value that has no item of its own shows the default's item, so that saving never
 // silently writes a value the user did not see.
-constexpr int MBusBaudDefault = 1, MBusParityDefault = 1, MBusStopDefault = 0;
-constexpr int ModbusBaudDefault = 3, ModbusParityDefault = 0, ModbusStopDefault = 1;
-constexpr int ReportDayDefault = 1;
-
 void SelectItem(QComboBox *box, int index, int fallbackIndex)
 {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : fallbackIndex);
@@ -28,6 +23,48 @@ int BaudOfIndex(int index, int fallbackRate)
 int ParityOfIndex(int index, int fallbackParity)
 {
     return index >= 0 && index <= 2 ? index : fallbackParity;
+}
+
+// The six controls of one bus line's group.
+struct BusLineControls {
+    QSpinBox *addr;
+    QComboBox *baud;
+    QComboBox *parity;
+    QComboBox *stopBits;
+    QSpinBox *sendTO;
+    QSpinBox *sendRpt;
+};
+
+BusLineControls MBusControls(const TFrm_SoftCfg &w)
+{
+    return {w.SpEdit_MBus_Addr, w.CmBox_MBus_BaudRate, w.CmBox_MBus_Parity, w.CmBox_MBus_StopBits,
+            w.SpEdit_MBus_SendTO, w.SpEdit_MBus_SendRpt};
+}
+
+BusLineControls ModbusControls(const TFrm_SoftCfg &w)
+{
+    return {w.SpEdit_Modbus_Addr, w.CmBox_Modbus_BaudRate, w.CmBox_Modbus_Parity, w.CmBox_Modbus_StopBits,
+            w.SpEdit_Modbus_SendTO, w.SpEdit_Modbus_SendRpt};
+}
+
+void ShowBusLine(const BusLineControls &c, const BusLineValues &v, const BusLineValues &defaults)
+{
+    c.addr->setValue(v.Addr);
+    c.baud->setCurrentIndex(BaudIndexOf(v.BR, BaudIndexOf(defaults.BR, -1)));
+    SelectItem(c.parity, v.Parity, defaults.Parity);
+    SelectItem(c.stopBits, v.StopBits - 1, defaults.StopBits - 1);
+    c.sendTO->setValue(v.SendTO);
+    c.sendRpt->setValue(v.SendRpt);
+}
+
+BusLineValues BusLineOf(const BusLineControls &c, const BusLineValues &defaults)
+{
+    return {c.addr->value(),
+            BaudOfIndex(c.baud->currentIndex(), defaults.BR),
+            ParityOfIndex(c.parity->currentIndex(), defaults.Parity),
+            c.stopBits->currentIndex() + 1,
+            c.sendTO->value(),
+            c.sendRpt->value()};
 }
 
 } // namespace
@@ -49,24 +86,13 @@ TFrm_SoftCfg::TFrm_SoftCfg(QWidget *parent) : tk::TForm(parent)
 
 void TFrm_SoftCfg::FormCreate()
 {
-    const TFrm_HM_Log *main = Frm_HM_Log;
-    CmBox_DevType->setCurrentIndex(main->MeterType == 0x0C ? 1 : 0);
-    ChBox_AutoSW->setChecked(main->RtcAswFlag == 1);
-    SelectItem(CmBox_ReportData, main->RtcLogDate, ReportDayDefault);
-
-    SpEdit_MBus_Addr->setValue(main->MBusAddr);
-    CmBox_MBus_BaudRate->setCurrentIndex(BaudIndexOf(main->MBusBR, MBusBaudDefault));
-    SelectItem(CmBox_MBus_Parity, main->MBusParity, MBusParityDefault);
-    SelectItem(CmBox_MBus_StopBits, main->MBusStopBits - 1, MBusStopDefault);
-    SpEdit_MBus_SendTO->setValue(main->MBusSendTO);
-    SpEdit_MBus_SendRpt->setValue(main->MBusSendRpt);
-
-    SpEdit_Modbus_Addr->setValue(main->ModbusAddr);
-    CmBox_Modbus_BaudRate->setCurrentIndex(BaudIndexOf(main->ModbusBR, ModbusBaudDefault));
-    SelectItem(CmBox_Modbus_Parity, main->ModbusParity, ModbusParityDefault);
-    SelectItem(CmBox_Modbus_StopBits, main->ModbusStopBits - 1, ModbusStopDefault);
-    SpEdit_Modbus_SendTO->setValue(main->ModbusSendTO);
-    SpEdit_Modbus_SendRpt->setValue(main->ModbusSendRpt);
+    const SettingsValues defaults;
+    const SettingsValues v = Frm_HM_Log->Settings();
+    CmBox_DevType->setCurrentIndex(v.MeterType == 0x0C ? 1 : 0);
+    ChBox_AutoSW->setChecked(v.RtcAswFlag == 1);
+    SelectItem(CmBox_ReportData, v.RtcLogDate, defaults.RtcLogDate);
+    ShowBusLine(MBusControls(*this), v.MBus, defaults.MBus);
+    ShowBusLine(ModbusControls(*this), v.Modbus, defaults.Modbus);
 }
 
 void TFrm_SoftCfg::SpEdit_MBus_SendTOChange()
@@ -93,27 +119,15 @@ void TFrm_SoftCfg::Btn_SaveClick()
 {
     Frm_HM_Log->StatusBar->SetPanelText(0, QString());
 
+    const SettingsValues defaults;
     SettingsValues values;
     values.MeterType = CmBox_DevType->currentIndex() == 0 ? 0x04 : 0x0C;
     values.RtcAswFlag = ChBox_AutoSW->isChecked() ? 1 : 0;
     values.RtcLogDate = CmBox_ReportData->currentIndex();
-    values.MBusAddr = SpEdit_MBus_Addr->value();
-    values.MBusBR = BaudOfIndex(CmBox_MBus_BaudRate->currentIndex(), 2400);
-    values.MBusParity = ParityOfIndex(CmBox_MBus_Parity->currentIndex(), 1);
-    values.MBusStopBits = CmBox_MBus_StopBits->currentIndex() + 1;
-    values.MBusSendTO = SpEdit_MBus_SendTO->value();
-    values.MBusSendRpt = SpEdit_MBus_SendRpt->value();
-    values.ModbusAddr = SpEdit_Modbus_Addr->value();
-    values.ModbusBR = BaudOfIndex(CmBox_Modbus_BaudRate->currentIndex(), 9600);
-    values.ModbusParity = ParityOfIndex(CmBox_Modbus_Parity->currentIndex(), 0);
-    values.ModbusStopBits = CmBox_Modbus_StopBits->currentIndex() + 1;
-    values.ModbusSendTO = SpEdit_Modbus_SendTO->value();
-    values.ModbusSendRpt = SpEdit_Modbus_SendRpt->value();
+    values.MBus = BusLineOf(MBusControls(*this), defaults.MBus);
+    values.Modbus = BusLineOf(ModbusControls(*this), defaults.Modbus);
 
-    const QByteArray text = BuildSettingsText(values);
     const QString &path = Frm_HM_Log->SettingsPath;
-    if (WriteWholeFile(path, text) == text.size())
+    if (Frm_HM_Log->SaveProfileFile(path, BuildSettingsText(values)))
         Frm_HM_Log->StatusBar->SetPanelText(0, QStringLiteral("Данные сохранены в файл ") + path);
-    else
-        tk::MessageDlg(QStringLiteral("Файл не сохранен."), tk::MsgDlgType::Error, tk::mbCancel);
 }

@@ -4,7 +4,6 @@
 #include "Colors.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
-#include "IrDA_Veltar.h"
 
 TFrm_Other *Frm_Other = nullptr;
 
@@ -37,11 +36,7 @@ void TFrm_Other::Edit_SNChange()
 
 void TFrm_Other::SpEdit_AddrChange()
 {
-    // Each adapter-address spin edit copies its change to the others; an equal value stops it.
-    const int addr = SpEdit_Addr->value();
-    Frm_HM_Log->SpEdit_Addr->setValue(addr);
-    Frm_IrDA_Cfg->SpEdit_Addr->setValue(addr);
-    Frm_IR_Adapter->SpEdit_Addr->setValue(addr);
+    ShareAdapterAddr(SpEdit_Addr->value());
 }
 
 // The calibration commands are built with the window's own exchange step.

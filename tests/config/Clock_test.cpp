@@ -44,17 +44,22 @@ TEST(Clock, CreationTakesTheSavedOptions)
         m->RtcShift = c.shift;
         m->RtcShiftVal = c.shiftVal;
         m->RtcTimeZone = c.timeZone;
-        Frm_RTC->FormCreate();
-        SCOPED_TRACE(testing::Message() << "flag " << c.aswFlag << " day " << c.logDate << " shift " << c.shift);
-        EXPECT_EQ(Frm_RTC->ChBox_AutoSW->isChecked(), c.autoSW);
-        EXPECT_EQ(Frm_RTC->CmBox_ReportData->currentIndex(), c.reportItem);
-        EXPECT_EQ(Frm_RTC->ChBox_TimeZone->isChecked(), c.shiftTicked);
-        EXPECT_EQ(Frm_RTC->SpEdit_TimeZone->isEnabled(), c.shiftTicked);
-        EXPECT_EQ(Frm_RTC->SpEdit_TimeZone->value(), c.shiftValue);
-        EXPECT_EQ(Frm_RTC->SpEdit_UTC->value(), c.utcValue);
-        // Creation leaves the session fields as they were read.
-        EXPECT_EQ(m->RtcShiftVal, c.shiftVal);
-        EXPECT_EQ(m->RtcTimeZone, c.timeZone);
+        // The second run starts from what the first left, the shift box ticked included.
+        for (int run = 1; run <= 2; ++run) {
+            Frm_RTC->FormCreate();
+            SCOPED_TRACE(testing::Message() << "flag " << c.aswFlag << " day " << c.logDate << " shift " << c.shift
+                                            << " run " << run);
+            EXPECT_EQ(Frm_RTC->ChBox_AutoSW->isChecked(), c.autoSW);
+            EXPECT_EQ(Frm_RTC->CmBox_ReportData->currentIndex(), c.reportItem);
+            EXPECT_EQ(Frm_RTC->ChBox_TimeZone->isChecked(), c.shiftTicked);
+            EXPECT_EQ(Frm_RTC->SpEdit_TimeZone->isEnabled(), c.shiftTicked);
+            EXPECT_EQ(Frm_RTC->SpEdit_TimeZone->value(), c.shiftValue);
+            EXPECT_EQ(Frm_RTC->SpEdit_UTC->value(), c.utcValue);
+            // Creation leaves the session fields as they were read.
+            EXPECT_EQ(m->RtcShift, c.shift);
+            EXPECT_EQ(m->RtcShiftVal, c.shiftVal);
+            EXPECT_EQ(m->RtcTimeZone, c.timeZone);
+        }
     }
 }
 

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "BroadcastSet.h"
 #include "Colors.h"
 #include "ExtInterface.h"
+#include "Forms.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "IrDA_Veltar.h"
@@ -333,7 +335,7 @@ struct SavedPortCase {
 
 class SavedPort : public testing::TestWithParam<SavedPortCase> {};
 
-TEST_P(SavedPort, SelectedWhenTheSystemHasItElseTheComponentsPort)
+TEST_P(SavedPort, SelectedWhenTheSystemHasItElseShownAsTyped)
 {
     const SavedPortCase &c = GetParam();
     FakePorts ports{"ttyUSB0", "ttyS1", "ttyACM3"};
@@ -350,9 +352,10 @@ TEST_P(SavedPort, SelectedWhenTheSystemHasItElseTheComponentsPort)
 
 INSTANTIATE_TEST_SUITE_P(Table, SavedPort,
                          testing::Values(SavedPortCase{"ttyS1", "ttyS1"}, SavedPortCase{"ttyUSB0", "ttyUSB0"},
-                                         SavedPortCase{"COM7", "ttyACM3"}, SavedPortCase{"", "ttyACM3"},
+                                         // A name the system does not list is the user's own.
+                                         SavedPortCase{"COM7", "COM7"}, SavedPortCase{"", "ttyACM3"},
                                          // Names are compared as they are written.
-                                         SavedPortCase{"ttys1", "ttyACM3"}),
+                                         SavedPortCase{"ttys1", "ttys1"}),
                          [](const testing::TestParamInfo<SavedPortCase> &info) {
                              return std::string("Saved_") + (*info.param.saved ? info.param.saved : "none");
                          });
@@ -455,6 +458,29 @@ TEST(Port, TypedDevicePathOpensAndPanelFollows)
     Frm_HM_Log->SerialPort->Close();
 }
 
+TEST(Port, TypedPathIsKeptAcrossARestart)
+{
+    FakePorts ports{"ttyVS9"};   // listed first, and never to be opened instead
+    testsupport::PtyPair pty;
+    const QString path = QString::fromStdString(pty.SlavePath());
+    ProgramWindows windows;
+    TypePort(path);
+    ASSERT_TRUE(Frm_HM_Log->SerialPort->Connected());
+    Frm_HM_Log->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frm_HM_Log));
+    Frm_HM_Log->close();
+
+    DestroyForms();
+    CreateForms();
+    EXPECT_EQ(Frm_IrDA_Cfg->CmBox_Port->currentText(), path);
+    EXPECT_FALSE(Frm_HM_Log->SerialPort->Connected());
+    Frm_IrDA_Cfg->FormClose();
+    EXPECT_TRUE(Frm_HM_Log->SerialPort->Connected());
+    EXPECT_EQ(Frm_HM_Log->SerialPort->Port(), path);
+    EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(1), path);
+    Frm_HM_Log->SerialPort->Close();
+}
+
 TEST(Port, LineChoicesReachTheDevice)
 {
     testsupport::PtyPair pty;
@@ -547,12 +573,16 @@ TEST(AddressModes, MeterAddressFollowsModeAndSpinEdits)
 TEST(AddressModes, AdapterAddressIsKeptEqualInFourWindows)
 {
     ProgramWindows windows(QStringLiteral("9.21.050"));
-    Frm_IrDA_Cfg->SpEdit_Addr->setValue(9);
-    for (QSpinBox *spin : {Frm_HM_Log->SpEdit_Addr, Frm_Other->SpEdit_Addr, Frm_IR_Adapter->SpEdit_Addr})
-        EXPECT_EQ(spin->value(), 9) << spin->window()->objectName().toStdString();
-    Frm_HM_Log->SpEdit_Addr->setValue(200);
-    for (QSpinBox *spin : {Frm_IrDA_Cfg->SpEdit_Addr, Frm_Other->SpEdit_Addr, Frm_IR_Adapter->SpEdit_Addr})
-        EXPECT_EQ(spin->value(), 200) << spin->window()->objectName().toStdString();
+    const std::vector<QSpinBox *> spins{Frm_IrDA_Cfg->SpEdit_Addr, Frm_HM_Log->SpEdit_Addr, Frm_Other->SpEdit_Addr,
+                                        Frm_IR_Adapter->SpEdit_Addr};
+    int value = 9;
+    for (QSpinBox *changed : spins) {
+        changed->setValue(value);
+        for (QSpinBox *spin : spins)
+            EXPECT_EQ(spin->value(), value) << "from " << changed->window()->objectName().toStdString() << " to "
+                                            << spin->window()->objectName().toStdString();
+        value += 50;
+    }
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
+
+#include "Dialogs.h"
 #include "HM_Log_Main.h"
 #include "ProgramFixture.h"
 #include "ProfileFile.h"
@@ -47,18 +50,18 @@ SessionValues DefaultSession()
         EXPECT_EQ((a).MeterType, (b).MeterType);                                                   \
         EXPECT_EQ((a).RtcAswFlag, (b).RtcAswFlag);                                                 \
         EXPECT_EQ((a).RtcLogDate, (b).RtcLogDate);                                                 \
-        EXPECT_EQ((a).MBusAddr, (b).MBusAddr);                                                     \
-        EXPECT_EQ((a).MBusBR, (b).MBusBR);                                                         \
-        EXPECT_EQ((a).MBusParity, (b).MBusParity);                                                 \
-        EXPECT_EQ((a).MBusStopBits, (b).MBusStopBits);                                             \
-        EXPECT_EQ((a).MBusSendTO, (b).MBusSendTO);                                                 \
-        EXPECT_EQ((a).MBusSendRpt, (b).MBusSendRpt);                                               \
-        EXPECT_EQ((a).ModbusAddr, (b).ModbusAddr);                                                 \
-        EXPECT_EQ((a).ModbusBR, (b).ModbusBR);                                                     \
-        EXPECT_EQ((a).ModbusParity, (b).ModbusParity);                                             \
-        EXPECT_EQ((a).ModbusStopBits, (b).ModbusStopBits);                                         \
-        EXPECT_EQ((a).ModbusSendTO, (b).ModbusSendTO);                                             \
-        EXPECT_EQ((a).ModbusSendRpt, (b).ModbusSendRpt);                                           \
+        EXPECT_EQ((a).MBus.Addr, (b).MBus.Addr);                                                   \
+        EXPECT_EQ((a).MBus.BR, (b).MBus.BR);                                                       \
+        EXPECT_EQ((a).MBus.Parity, (b).MBus.Parity);                                               \
+        EXPECT_EQ((a).MBus.StopBits, (b).MBus.StopBits);                                           \
+        EXPECT_EQ((a).MBus.SendTO, (b).MBus.SendTO);                                               \
+        EXPECT_EQ((a).MBus.SendRpt, (b).MBus.SendRpt);                                             \
+        EXPECT_EQ((a).Modbus.Addr, (b).Modbus.Addr);                                               \
+        EXPECT_EQ((a).Modbus.BR, (b).Modbus.BR);                                                   \
+        EXPECT_EQ((a).Modbus.Parity, (b).Modbus.Parity);                                           \
+        EXPECT_EQ((a).Modbus.StopBits, (b).Modbus.StopBits);                                       \
+        EXPECT_EQ((a).Modbus.SendTO, (b).Modbus.SendTO);                                           \
+        EXPECT_EQ((a).Modbus.SendRpt, (b).Modbus.SendRpt);                                         \
     } while (0)
 
 #define EXPECT_SESSION_EQ(a, b)                                                                    \
@@ -88,7 +91,7 @@ TEST(ProfileFile, DefaultFilesByteForByte)
     EXPECT_EQ(BuildSessionText(DefaultSession()), kDefaultSession);
 
     SettingsValues settings;
-    settings.MBusAddr = 77;   // overwritten by the file if read
+    settings.MBus.Addr = 77;   // overwritten by the file if read
     ReadSettingsText(kDefaultSettings, settings);
     EXPECT_SETTINGS_EQ(settings, SettingsValues{});
 
@@ -104,18 +107,18 @@ TEST(ProfileFile, EveryKeyRoundTrips)
     s.MeterType = 0x04;
     s.RtcAswFlag = 1;
     s.RtcLogDate = 30;
-    s.MBusAddr = 250;
-    s.MBusBR = 9600;
-    s.MBusParity = 2;
-    s.MBusStopBits = 2;
-    s.MBusSendTO = 10000;     // five digits
-    s.MBusSendRpt = 7;
-    s.ModbusAddr = 17;
-    s.ModbusBR = 1200;
-    s.ModbusParity = 1;
-    s.ModbusStopBits = 1;
-    s.ModbusSendTO = 200;
-    s.ModbusSendRpt = 3;
+    s.MBus.Addr = 250;
+    s.MBus.BR = 9600;
+    s.MBus.Parity = 2;
+    s.MBus.StopBits = 2;
+    s.MBus.SendTO = 10000;     // five digits
+    s.MBus.SendRpt = 7;
+    s.Modbus.Addr = 17;
+    s.Modbus.BR = 1200;
+    s.Modbus.Parity = 1;
+    s.Modbus.StopBits = 1;
+    s.Modbus.SendTO = 200;
+    s.Modbus.SendRpt = 3;
     SettingsValues readSettings;
     ReadSettingsText(BuildSettingsText(s), readSettings);
     EXPECT_SETTINGS_EQ(readSettings, s);
@@ -145,10 +148,22 @@ TEST(ProfileFile, EveryKeyRoundTrips)
     EXPECT_TRUE(BuildSessionText(v).contains(QStringLiteral("Отчёты").toUtf8()));
 }
 
+// One settings field: of the file as a whole, or of one bus line's block.
+struct SettingsField {
+    qint32 SettingsValues::*top;
+    BusLineValues SettingsValues::*bus;
+    qint32 BusLineValues::*line;
+    qint32 Of(const SettingsValues &v) const { return bus ? v.*bus.*line : v.*top; }
+};
+
+SettingsField Top(qint32 SettingsValues::*field) { return {field, nullptr, nullptr}; }
+SettingsField MBus(qint32 BusLineValues::*field) { return {nullptr, &SettingsValues::MBus, field}; }
+SettingsField Modbus(qint32 BusLineValues::*field) { return {nullptr, &SettingsValues::Modbus, field}; }
+
 struct SettingsCase {
     const char *from;
     const char *to;
-    qint32 SettingsValues::*field;
+    SettingsField field;
     qint32 expected;
 };
 
@@ -156,46 +171,46 @@ TEST(ProfileFile, SettingsValuesReadWholeAndChecked)
 {
     const SettingsCase cases[] = {
         // Values read up to their line end, whatever their length.
-        {"Type = 0C", "Type = 4", &SettingsValues::MeterType, 4},
-        {"Type = 0C", "Type = 04", &SettingsValues::MeterType, 4},
-        {"Type = 0C", "Type = c", &SettingsValues::MeterType, 12},
-        {"SendTO = 300", "SendTO = 10000", &SettingsValues::MBusSendTO, 10000},
-        {"Addr = 1\r\nBR = 9600", "Addr = 5\r\nBR = 9600", &SettingsValues::ModbusAddr, 5},
-        {"Addr = 1", "Addr =   42  ", &SettingsValues::MBusAddr, 42},
-        {"Cadr = E1", "Cadr = O2", &SettingsValues::MBusParity, 2},
-        {"Cadr = E1", "Cadr = O2", &SettingsValues::MBusStopBits, 2},
-        {"Cadr = E1", "Cadr = e1", &SettingsValues::MBusParity, 0},   // upper case only
-        {"Cadr = E1", "Cadr = e1", &SettingsValues::MBusStopBits, 1},
-        {"Cadr = N2", "Cadr = E1", &SettingsValues::ModbusParity, 1},
-        {"Cadr = N2", "Cadr = E1", &SettingsValues::ModbusStopBits, 1},
+        {"Type = 0C", "Type = 4", Top(&SettingsValues::MeterType), 4},
+        {"Type = 0C", "Type = 04", Top(&SettingsValues::MeterType), 4},
+        {"Type = 0C", "Type = c", Top(&SettingsValues::MeterType), 12},
+        {"SendTO = 300", "SendTO = 10000", MBus(&BusLineValues::SendTO), 10000},
+        {"Addr = 1\r\nBR = 9600", "Addr = 5\r\nBR = 9600", Modbus(&BusLineValues::Addr), 5},
+        {"Addr = 1", "Addr =   42  ", MBus(&BusLineValues::Addr), 42},
+        {"Cadr = E1", "Cadr = O2", MBus(&BusLineValues::Parity), 2},
+        {"Cadr = E1", "Cadr = O2", MBus(&BusLineValues::StopBits), 2},
+        {"Cadr = E1", "Cadr = e1", MBus(&BusLineValues::Parity), 0},   // upper case only
+        {"Cadr = E1", "Cadr = e1", MBus(&BusLineValues::StopBits), 1},
+        {"Cadr = N2", "Cadr = E1", Modbus(&BusLineValues::Parity), 1},
+        {"Cadr = N2", "Cadr = E1", Modbus(&BusLineValues::StopBits), 1},
         // Out of the controls' ranges, not numbers, or empty: the default stays.
-        {"Type = 0C", "Type = 12", &SettingsValues::MeterType, 12},
-        {"Type = 0C", "Type = 05", &SettingsValues::MeterType, 12},
-        {"Type = 0C", "Type = 004", &SettingsValues::MeterType, 12},
-        {"Type = 0C", "Type = G4", &SettingsValues::MeterType, 12},
-        {"ASW_Flag = 0", "ASW_Flag = 2", &SettingsValues::RtcAswFlag, 0},
-        {"LogDate = 1", "LogDate = 31", &SettingsValues::RtcLogDate, 1},
-        {"LogDate = 1", "LogDate = 0", &SettingsValues::RtcLogDate, 0},
-        {"Addr = 1", "Addr = 0", &SettingsValues::MBusAddr, 1},
-        {"Addr = 1", "Addr = 251", &SettingsValues::MBusAddr, 1},
-        {"Addr = 1", "Addr = 1x", &SettingsValues::MBusAddr, 1},
-        {"Addr = 1", "Addr = 99999999999999999999", &SettingsValues::MBusAddr, 1},
-        {"Addr = 1", "Addr = ", &SettingsValues::MBusAddr, 1},
-        {"BR = 2400", "BR = 19200", &SettingsValues::MBusBR, 2400},
-        {"BR = 2400", "BR = 4800", &SettingsValues::MBusBR, 4800},
-        {"BR = 9600", "BR = 2401", &SettingsValues::ModbusBR, 9600},
-        {"Cadr = E1", "Cadr = E3", &SettingsValues::MBusStopBits, 1},
-        {"Cadr = E1", "Cadr = O", &SettingsValues::MBusParity, 1},    // one character is not used
-        {"Cadr = E1", "Cadr = O22", &SettingsValues::MBusParity, 1},
-        {"SendTO = 300", "SendTO = 199", &SettingsValues::MBusSendTO, 300},
-        {"SendTO = 500", "SendTO = 10001", &SettingsValues::ModbusSendTO, 500},
-        {"SendRpt = 1", "SendRpt = 8", &SettingsValues::MBusSendRpt, 1},
-        {"SendRpt = 1", "SendRpt = 0", &SettingsValues::MBusSendRpt, 1},
+        {"Type = 0C", "Type = 12", Top(&SettingsValues::MeterType), 12},
+        {"Type = 0C", "Type = 05", Top(&SettingsValues::MeterType), 12},
+        {"Type = 0C", "Type = 004", Top(&SettingsValues::MeterType), 12},
+        {"Type = 0C", "Type = G4", Top(&SettingsValues::MeterType), 12},
+        {"ASW_Flag = 0", "ASW_Flag = 2", Top(&SettingsValues::RtcAswFlag), 0},
+        {"LogDate = 1", "LogDate = 31", Top(&SettingsValues::RtcLogDate), 1},
+        {"LogDate = 1", "LogDate = 0", Top(&SettingsValues::RtcLogDate), 0},
+        {"Addr = 1", "Addr = 0", MBus(&BusLineValues::Addr), 1},
+        {"Addr = 1", "Addr = 251", MBus(&BusLineValues::Addr), 1},
+        {"Addr = 1", "Addr = 1x", MBus(&BusLineValues::Addr), 1},
+        {"Addr = 1", "Addr = 99999999999999999999", MBus(&BusLineValues::Addr), 1},
+        {"Addr = 1", "Addr = ", MBus(&BusLineValues::Addr), 1},
+        {"BR = 2400", "BR = 19200", MBus(&BusLineValues::BR), 2400},
+        {"BR = 2400", "BR = 4800", MBus(&BusLineValues::BR), 4800},
+        {"BR = 9600", "BR = 2401", Modbus(&BusLineValues::BR), 9600},
+        {"Cadr = E1", "Cadr = E3", MBus(&BusLineValues::StopBits), 1},
+        {"Cadr = E1", "Cadr = O", MBus(&BusLineValues::Parity), 1},    // one character is not used
+        {"Cadr = E1", "Cadr = O22", MBus(&BusLineValues::Parity), 1},
+        {"SendTO = 300", "SendTO = 199", MBus(&BusLineValues::SendTO), 300},
+        {"SendTO = 500", "SendTO = 10001", Modbus(&BusLineValues::SendTO), 500},
+        {"SendRpt = 1", "SendRpt = 8", MBus(&BusLineValues::SendRpt), 1},
+        {"SendRpt = 1", "SendRpt = 0", MBus(&BusLineValues::SendRpt), 1},
     };
     for (const auto &c : cases) {
         SettingsValues values;
         ReadSettingsText(ReplaceFirst(kDefaultSettings, c.from, c.to), values);
-        EXPECT_EQ(values.*c.field, c.expected) << c.from << " -> " << c.to;
+        EXPECT_EQ(c.field.Of(values), c.expected) << c.from << " -> " << c.to;
     }
 }
 
@@ -250,26 +265,26 @@ TEST(ProfileFile, MissingKeysAndSectionsKeepTheDefaults)
 {
     SettingsValues custom;
     custom.RtcLogDate = 5;
-    custom.MBusAddr = 9;
-    custom.MBusSendTO = 700;
-    custom.ModbusAddr = 8;
-    custom.ModbusSendTO = 900;
+    custom.MBus.Addr = 9;
+    custom.MBus.SendTO = 700;
+    custom.Modbus.Addr = 8;
+    custom.Modbus.SendTO = 900;
     const QByteArray text = BuildSettingsText(custom);
 
     // A missing key is not taken from the next section.
     SettingsValues noKey;
     ReadSettingsText(ReplaceFirst(text, "SendTO = 700\r\n", ""), noKey);
-    EXPECT_EQ(noKey.MBusSendTO, 300);
-    EXPECT_EQ(noKey.ModbusSendTO, 900);
-    EXPECT_EQ(noKey.MBusAddr, 9);
+    EXPECT_EQ(noKey.MBus.SendTO, 300);
+    EXPECT_EQ(noKey.Modbus.SendTO, 900);
+    EXPECT_EQ(noKey.MBus.Addr, 9);
 
     // Without its header a section keeps its defaults, and so does the section before it, whose
     // body ends at that header.
     SettingsValues noSection;
     ReadSettingsText(ReplaceFirst(text, "[M-Bus]", "[X-Bus]"), noSection);
     EXPECT_EQ(noSection.RtcLogDate, 1);
-    EXPECT_EQ(noSection.MBusAddr, 1);
-    EXPECT_EQ(noSection.ModbusAddr, 8);
+    EXPECT_EQ(noSection.MBus.Addr, 1);
+    EXPECT_EQ(noSection.Modbus.Addr, 8);
 
     SessionValues session = DefaultSession();
     session.SrchType = QStringLiteral("scnd");
@@ -283,9 +298,9 @@ TEST(ProfileFile, MissingKeysAndSectionsKeepTheDefaults)
     EXPECT_EQ(read.CommonSaveDir, QStringLiteral("/data"));
 
     SettingsValues fromNothing;
-    fromNothing.MBusAddr = 3;
+    fromNothing.MBus.Addr = 3;
     ReadSettingsText(QByteArray(), fromNothing);
-    EXPECT_EQ(fromNothing.MBusAddr, 3);
+    EXPECT_EQ(fromNothing.MBus.Addr, 3);
 }
 
 struct SessionIntCase {
@@ -394,10 +409,10 @@ TEST_F(MainWindowProfile, FirstStartWithoutProfileFolder)
     EXPECT_EQ(window.SessionPath, cwd_ + QStringLiteral("/Profile/session.save"));
     const SettingsValues s;
     EXPECT_EQ(window.MeterType, s.MeterType);
-    EXPECT_EQ(window.MBusBR, s.MBusBR);
-    EXPECT_EQ(window.MBusParity, s.MBusParity);
-    EXPECT_EQ(window.ModbusStopBits, s.ModbusStopBits);
-    EXPECT_EQ(window.ModbusSendTO, s.ModbusSendTO);
+    EXPECT_EQ(window.MBusBR, s.MBus.BR);
+    EXPECT_EQ(window.MBusParity, s.MBus.Parity);
+    EXPECT_EQ(window.ModbusStopBits, s.Modbus.StopBits);
+    EXPECT_EQ(window.ModbusSendTO, s.Modbus.SendTO);
     EXPECT_EQ(window.RtcLogDate, 1);
     EXPECT_EQ(window.CommProtType, QStringLiteral("pVYR"));
     EXPECT_EQ(window.RtcShiftVal, -3);
@@ -409,8 +424,30 @@ TEST_F(MainWindowProfile, FirstStartWithoutProfileFolder)
     EXPECT_TRUE(window.SetCmd.isEmpty());
     EXPECT_EQ(window.SetPlsWght, 0);
 
+    // A new working folder gets its "Profile" folder, and the session is kept.
     window.SaveLastSession();
-    EXPECT_FALSE(QDir(cwd_ + QStringLiteral("/Profile")).exists());
+    QByteArray saved;
+    ASSERT_TRUE(ReadWholeFile(window.SessionPath, saved));
+    SessionValues expected;
+    EXPECT_EQ(saved, BuildSessionText(expected));
+}
+
+TEST_F(MainWindowProfile, FailedWriteIsReported)
+{
+    // A file named "Profile" leaves no room for the folder.
+    ASSERT_GT(WriteWholeFile(cwd_ + QStringLiteral("/Profile"), "x"), 0);
+    std::vector<QString> messages;
+    tk::SetMessageHook([&](const tk::MessageRequest &r) {
+        messages.push_back(r.text);
+        EXPECT_EQ(r.type, tk::MsgDlgType::Error);
+        EXPECT_EQ(r.buttons, unsigned(tk::mbCancel));
+        return int(tk::mrCancel);
+    });
+    TFrm_HM_Log window;
+    window.SetLastSessionParam();
+    window.SaveLastSession();
+    tk::SetMessageHook(nullptr);
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Файл не сохранен.")});
 }
 
 TEST_F(MainWindowProfile, ReadsBothFilesAndWritesTheSessionBack)
@@ -418,8 +455,8 @@ TEST_F(MainWindowProfile, ReadsBothFilesAndWritesTheSessionBack)
     ASSERT_TRUE(QDir(cwd_).mkdir(QStringLiteral("Profile")));
     SettingsValues settings;
     settings.MeterType = 4;
-    settings.MBusSendTO = 10000;
-    settings.ModbusBR = 4800;
+    settings.MBus.SendTO = 10000;
+    settings.Modbus.BR = 4800;
     ASSERT_GT(WriteWholeFile(cwd_ + QStringLiteral("/Profile/settings.cnf"), BuildSettingsText(settings)), 0);
     ASSERT_GT(WriteWholeFile(cwd_ + QStringLiteral("/Profile/session.save"),
                              ReplaceFirst(ReplaceFirst(kDefaultSession, "PortNum = ", "PortNum = ttyACM12"),

@@ -161,17 +161,32 @@ INSTANTIATE_TEST_SUITE_P(
                     RateCase{"Both57600", "57600", "57600", "2400", "9600"}),
     [](const testing::TestParamInfo<RateCase> &info) { return std::string(info.param.name); });
 
-TEST(SoftCfg, MissingProfileFolderReportsTheFailureAndWritesNothing)
+TEST(SoftCfg, MissingProfileFolderIsCreated)
 {
     Windows windows;
     ASSERT_TRUE(QDir::current().rmdir(QStringLiteral("Profile")));
+    Messages messages;
+    Frm_SoftCfg->Btn_Save->click();
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(ReadSettingsFile(), kDefaultFile);
+    EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0),
+              QStringLiteral("Данные сохранены в файл ") + Frm_HM_Log->SettingsPath);
+}
+
+TEST(SoftCfg, FailedWriteIsReported)
+{
+    Windows windows;
+    // A file named "Profile" leaves no room for the folder.
+    ASSERT_TRUE(QDir::current().rmdir(QStringLiteral("Profile")));
+    QFile blocker(QDir::current().filePath(QStringLiteral("Profile")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     Messages messages;
     Frm_SoftCfg->Btn_Save->click();
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "Файл не сохранен.");
     EXPECT_EQ(messages.buttons[0], unsigned(tk::mbCancel));
     EXPECT_TRUE(Frm_HM_Log->StatusBar->PanelText(0).isEmpty());
-    EXPECT_FALSE(QDir::current().exists(QStringLiteral("Profile")));
 }
 
 TEST(SoftCfg, SpinEditsChangeTheStepIntervalsAtOnce)

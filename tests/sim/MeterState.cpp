@@ -1,0 +1,60 @@
+#include "MeterState.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace sim {
+
+std::uint32_t Identity::SerialWord() const
+{
+    if (serialWord) return *serialWord;
+    if (family == Family::Mc && fwVersion <= 0x503) return serial;
+    std::uint32_t bcd = 0;
+    std::uint32_t v = serial;
+    for (int i = 0; i < 8; ++i, v /= 10) bcd |= (v % 10) << (4 * i);
+    return bcd;
+}
+
+Bytes Identity::Payload() const
+{
+    auto letter = [&](std::size_t i) -> unsigned {
+        return i < manufacturer.size() ? static_cast<unsigned>(manufacturer[i] - 64) & 31 : 0;
+    };
+    const unsigned man = letter(0) << 10 | letter(1) << 5 | letter(2);
+    const std::uint32_t sn = SerialWord();
+    const std::uint8_t fields[] = {
+        static_cast<std::uint8_t>(typeWord >> 8), static_cast<std::uint8_t>(typeWord),
+        version1, version2,
+        static_cast<std::uint8_t>(fwVersion >> 8), static_cast<std::uint8_t>(fwVersion),
+        static_cast<std::uint8_t>(letters[0]), static_cast<std::uint8_t>(letters[1]),
+        static_cast<std::uint8_t>(sn >> 24), static_cast<std::uint8_t>(sn >> 16),
+        static_cast<std::uint8_t>(sn >> 8), static_cast<std::uint8_t>(sn),
+        static_cast<std::uint8_t>(man >> 8), static_cast<std::uint8_t>(man),
+        deviceType, dn, suffix1, suffix2,
+        date[0], date[1], date[2], date[3],
+        time[0], time[1], time[2],
+        board[0], board[1], board[2], board[3], board[4], board[5], board[6], board[7],
+        qn, model,
+    };
+    // The payload lies between the four head bytes and the CRC: fields past it are cut, a
+    // longer answer is filled with zeros.
+    Bytes p(length > 5 ? length - 5 : 0, 0);
+    std::copy_n(std::begin(fields), std::min(p.size(), std::size(fields)), p.begin());
+    return p;
+}
+
+Reads::Reads()
+{
+    for (std::uint8_t c : {0x02, 0x1C, 0x05, 0x0B, 0x04, 0x1B, 0x14, 0x15, 0x18, 0x19, 0x11, 0x12})
+        payloads[c] = Bytes(64, 0);
+}
+
+MeterState MeterState::Of(Family family)
+{
+    MeterState s;
+    s.identity.family = family;
+    if (family == Family::Us) s.identity.typeWord = 0x2010;
+    return s;
+}
+
+} // namespace sim

@@ -1,0 +1,87 @@
+// What a simulated meter is and holds: plain data that tests set before or while the line runs
+// (through SimMeter::WithState, under the line's lock) and read back afterwards. One sub-struct
+// per area; each later area adds its own (values, clock, parameters, interfaces, radio, factory)
+// and the handlers that use it.
+#pragma once
+#include "SimBytes.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+enum class Family { Mc, Us };
+
+// Every field of the identification answer (command 0x01, answer 0x81), big-endian on the wire.
+struct Identity {
+    Family family = Family::Mc;          // decides the serial coding, write lengths, block numbers
+    std::uint16_t typeWord = 0x1010;     // bytes 4-5
+    std::uint8_t version1 = 0x01;        // byte 6, first version group
+    std::uint8_t version2 = 0x02;        // byte 7, second version group
+    std::uint16_t fwVersion = 0x901;     // bytes 8-9, third and fourth groups
+    std::array<char, 2> letters{'V', '1'};   // bytes 10-11
+    std::uint32_t serial = 12345678;     // bytes 12-15: decimal digits; coded as the meter does
+    std::optional<std::uint32_t> serialWord;  // bytes 12-15 verbatim instead (odd codings)
+    std::string manufacturer = "ZKP";    // bytes 16-17: three letters A..Z, five bits each
+    std::uint8_t deviceType = 0x04;      // byte 18: 0x04 return pipe, 0x0C supply pipe
+    std::uint8_t dn = 0x15;              // byte 19, two BCD digits
+    std::uint8_t suffix1 = 0x01;         // byte 20
+    std::uint8_t suffix2 = 0x05;         // byte 21
+    std::array<std::uint8_t, 4> date{0x15, 0x03, 0x20, 0x24};   // bytes 22-25: day, month, year (BCD)
+    std::array<std::uint8_t, 3> time{0x10, 0x30, 0x00};         // bytes 26-28: hour, minute, second (BCD)
+    std::array<std::uint8_t, 8> board{0x25, 0x10, 0x00, 0x00, 0x00, 0x01, 0x23, 0x45};  // bytes 29-36
+    std::uint8_t qn = 6;                 // byte 37, tenths of m3/h
+    std::uint8_t model = 0;              // byte 38
+    std::size_t length = 40;             // total answer length: fields past it are cut, below filled with 0
+
+    // Serial coding the meter uses: a plain number on Mc firmware up to 0x503, else BCD digits.
+    std::uint32_t SerialWord() const;
+    // The frame's bytes 4 .. length-2 (the answer's payload).
+    Bytes Payload() const;
+};
+
+// The password session of protected writes.
+struct Session {
+    std::uint16_t password = 8627;
+    bool open = false;
+    std::optional<std::uint16_t> newPassword;   // taken by a change, in force once the session closes with mode 4
+};
+
+// Archive blocks (command 0x10, answer 0x90), by the archive code of the request
+// (0x50 hour, 0x20 day, 0x30 month, 0x60 year, 0x40 events, 0x70 radio packets).
+struct Archives {
+    static constexpr std::uint8_t kHour = 0x50, kDay = 0x20, kMonth = 0x30, kYear = 0x60,
+                                  kEvents = 0x40, kRadio = 0x70;
+    // blocks[code][n] is the record bytes of block n; a block not set answers with emptyBlock.
+    std::map<std::uint8_t, std::map<int, Bytes>> blocks;
+    Bytes emptyBlock = Bytes(128, 0xFF);   // four 32-byte or two 64-byte records, all empty
+};
+
+// Answers of the plain reads (the read chains): the payload after the answer code, by request
+// command. A read not in the map is an unknown command (status 3).
+struct Reads {
+    std::map<std::uint8_t, Bytes> payloads;
+    Reads();   // every read of the chains, 64 zero bytes until its area gives it a layout
+};
+
+// The data of the last accepted write, by command: what a protected write sent.
+struct Writes {
+    std::map<std::uint8_t, Bytes> last;
+};
+
+struct MeterState {
+    Identity identity;
+    std::uint8_t address = 1;   // M-Bus primary address, Modbus slave address
+    Session session;
+    Archives archives;
+    Reads reads;
+    Writes writes;
+
+    // A meter of the family with the defaults of that family (type word 0x1010 or 0x2010).
+    static MeterState Of(Family family);
+};
+
+} // namespace sim

@@ -1,0 +1,71 @@
+// How a simulated meter answers, one table per protocol. Each meter holds its own copy of the
+// tables (HandlerTables::Default()), so a test may replace one command's handler on one meter.
+// Handlers run in the line's thread under the line's lock and get the meter's state directly.
+//
+// Each area puts its handlers into the tables from a file of its own (PvyrIdentification.cpp,
+// PvyrSession.cpp ...); Default() calls every area's Add function, so a new area is one file and
+// one line there.
+//
+//   proprietary: by command code. Before a handler runs the meter has checked the frame: a bad
+//     CRC gets status 1, an unknown command or a length the meter does not take status 3, a
+//     protected command outside the password session status 14. A command without a handler
+//     whose code is in MeterState::reads answers that payload.
+//   M-Bus: by C field (the FCB bit 0x20 ignored) and CI (-1 for short frames); address matching
+//     is the meter's (primary address, 0xFE test address; 0xFF broadcast is taken, not answered).
+//   Modbus: by function and register block (first register, count); address matching likewise
+//     (slave address; 0 broadcast is taken, not answered).
+// A handler that returns nullopt says nothing; it may build any bytes, so a command with its
+// own frame layout answers in that layout (the line's Cutter must then cut its requests).
+#pragma once
+#include "MeterState.h"
+#include "SimFrames.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+using Reply = std::optional<Bytes>;
+
+struct PvyrCommand {
+    std::function<Reply(MeterState &, const pvyr::Request &)> handle;
+    bool needsSession = false;
+    // The frame lengths the meter takes; empty accepts any.
+    std::function<bool(const MeterState &, std::size_t length)> lengthOk;
+};
+using PvyrTable = std::map<std::uint8_t, PvyrCommand>;
+
+using MBusHandler = std::function<Reply(MeterState &, const mbus::Request &)>;
+using MBusTable = std::map<std::pair<std::uint8_t, int>, MBusHandler>;
+
+struct ModbusBlock {
+    std::uint8_t function = 0;
+    std::uint16_t first = 0;
+    std::uint16_t count = 0;
+    std::function<Reply(MeterState &, const modbus::Request &)> handle;
+};
+using ModbusTable = std::vector<ModbusBlock>;
+
+struct HandlerTables {
+    PvyrTable pvyr;
+    MBusTable mbus;
+    ModbusTable modbus;
+    static HandlerTables Default();
+};
+
+// The areas.
+void AddIdentification(PvyrTable &table);   // 0x01
+void AddSession(PvyrTable &table);          // 0x40 session, 0x41 password change
+void AddSettingsWrites(PvyrTable &table);   // protected writes of the meter's settings
+void AddRadioWrites(PvyrTable &table);      // protected writes of the radio modules
+void AddArchives(PvyrTable &table);         // 0x10 archive blocks
+
+// Helpers of the areas: status 0 after keeping the write's data in MeterState::writes.
+Reply AcceptWrite(MeterState &state, const pvyr::Request &request);
+// A length rule of one fixed frame length.
+std::function<bool(const MeterState &, std::size_t)> LengthIs(std::size_t length);
+
+} // namespace sim

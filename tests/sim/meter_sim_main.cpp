@@ -1,0 +1,287 @@
+// meter-sim: a simulated meter line on a pseudo-terminal, for trying the program without a
+// meter. Prints the port path as its first line and keeps a symbolic link to it until it ends.
+#include "SimLine.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace sim;
+
+namespace {
+
+const char kUsage[] =
+    "usage: meter-sim [options]\n"
+    "  --protocol pvyr|mbus|modbus   line protocol (pvyr)\n"
+    "  --family mc|us                meter family (mc)\n"
+    "  --type WORD                   type word, hexadecimal (1010 for mc, 2010 for us)\n"
+    "  --fw WORD                     firmware version word, hexadecimal (901)\n"
+    "  --serial DIGITS               serial number, at most 8 digits (12345678)\n"
+    "  --address N                   meter address, 0..255 (1)\n"
+    "  --password DIGITS             password, 0..65535 (8627)\n"
+    "  --adapter ADDR                an infrared adapter at ADDR (1..254) with the meter behind it\n"
+    "  --meter KEY=VALUE,...         one more meter on the line; keys family, type, fw, serial,\n"
+    "                                address, password\n"
+    "  --fault KIND[,every=N][,ms=T][,cmd=C]\n"
+    "                                a fault on every N-th answer (1), or on answers to command C;\n"
+    "                                KIND silence, checksum, code, noise, split, late, truncated,\n"
+    "                                trailing, burst, echo, hangup; T the gap or delay in ms\n"
+    "  --link PATH                   symbolic link to the port (/tmp/meter-sim)\n"
+    "  --trace                       every read and write in hex on stderr\n";
+
+struct BadOption : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+unsigned long Number(const std::string &text, int base, unsigned long max, const char *what)
+{
+    std::string digits = text;
+    if (base == 16 && (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0)) digits = digits.substr(2);
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
+    if (digits.empty() || *end != '\0' || errno != 0 || v > max || digits[0] == '-' || digits[0] == '+')
+        throw BadOption(std::string("bad ") + what + ": " + text);
+    return v;
+}
+
+std::vector<std::string> Split(const std::string &text, char by)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, by);) parts.push_back(part);
+    return parts;
+}
+
+// The meter options, applied in an order that lets --family choose the default type word.
+struct MeterOptions {
+    std::optional<Family> family;
+    std::optional<std::uint16_t> type;
+    std::optional<std::uint16_t> fw;
+    std::optional<std::uint32_t> serial;
+    std::optional<std::uint8_t> address;
+    std::optional<std::uint16_t> password;
+
+    void Set(const std::string &key, const std::string &value)
+    {
+        if (key == "family") {
+            if (value == "mc") family = Family::Mc;
+            else if (value == "us") family = Family::Us;
+            else throw BadOption("bad family: " + value);
+        } else if (key == "type") {
+            type = static_cast<std::uint16_t>(Number(value, 16, 0xFFFF, "type word"));
+        } else if (key == "fw") {
+            fw = static_cast<std::uint16_t>(Number(value, 16, 0xFFFF, "firmware word"));
+        } else if (key == "serial") {
+            if (value.size() > 8) throw BadOption("bad serial: " + value);
+            serial = static_cast<std::uint32_t>(Number(value, 10, 99999999, "serial"));
+        } else if (key == "address") {
+            address = static_cast<std::uint8_t>(Number(value, 10, 255, "address"));
+        } else if (key == "password") {
+            password = static_cast<std::uint16_t>(Number(value, 10, 0xFFFF, "password"));
+        } else {
+            throw BadOption("unknown meter key: " + key);
+        }
+    }
+
+    MeterState Build() const
+    {
+        MeterState s = MeterState::Of(family.value_or(Family::Mc));
+        if (type) s.identity.typeWord = *type;
+        if (fw) s.identity.fwVersion = *fw;
+        if (serial) s.identity.serial = *serial;
+        if (address) s.address = *address;
+        if (password) s.session.password = *password;
+        return s;
+    }
+};
+
+FaultRule ParseFault(const std::string &text)
+{
+    static const std::pair<const char *, Fault> kinds[] = {
+        {"silence", Fault::Silence}, {"checksum", Fault::WrongChecksum}, {"code", Fault::WrongCode},
+        {"noise", Fault::NoiseBefore}, {"split", Fault::Split}, {"late", Fault::Late},
+        {"truncated", Fault::Truncated}, {"trailing", Fault::TrailingBytes}, {"burst", Fault::Burst},
+        {"echo", Fault::Echo}, {"hangup", Fault::HangUp},
+    };
+    const auto parts = Split(text, ',');
+    FaultRule rule;
+    bool known = false;
+    for (const auto &[name, fault] : kinds) {
+        if (!parts.empty() && parts[0] == name) {
+            rule.fault = fault;
+            known = true;
+        }
+    }
+    if (!known) throw BadOption("unknown fault: " + text);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const auto eq = parts[i].find('=');
+        const std::string key = parts[i].substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : parts[i].substr(eq + 1);
+        if (key == "every") rule.every = static_cast<int>(Number(value, 10, 1000000, "every"));
+        else if (key == "ms") rule.ms = static_cast<int>(Number(value, 10, 600000, "ms"));
+        else if (key == "cmd") rule.command = static_cast<int>(Number(value, 16, 0xFF, "cmd"));
+        else throw BadOption("unknown fault key: " + key);
+    }
+    if (rule.every < 1) throw BadOption("bad every: " + text);
+    return rule;
+}
+
+struct Options {
+    Protocol protocol = Protocol::Pvyr;
+    MeterOptions meter;
+    std::optional<std::uint8_t> adapter;
+    std::vector<MeterState> more;
+    std::vector<FaultRule> faults;
+    std::string link = "/tmp/meter-sim";
+    bool trace = false;
+};
+
+Options Parse(int argc, char **argv)
+{
+    enum { kProtocol = 1000, kFamily, kType, kFw, kSerial, kAddress, kPassword, kAdapter, kMeter, kFault, kLink, kTrace };
+    static const option longOptions[] = {
+        {"protocol", required_argument, nullptr, kProtocol}, {"family", required_argument, nullptr, kFamily},
+        {"type", required_argument, nullptr, kType},         {"fw", required_argument, nullptr, kFw},
+        {"serial", required_argument, nullptr, kSerial},     {"address", required_argument, nullptr, kAddress},
+        {"password", required_argument, nullptr, kPassword}, {"adapter", required_argument, nullptr, kAdapter},
+        {"meter", required_argument, nullptr, kMeter},       {"fault", required_argument, nullptr, kFault},
+        {"link", required_argument, nullptr, kLink},         {"trace", no_argument, nullptr, kTrace},
+        {nullptr, 0, nullptr, 0},
+    };
+    Options o;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
+        const std::string arg = optarg ? optarg : "";
+        switch (c) {
+        case kProtocol:
+            if (arg == "pvyr") o.protocol = Protocol::Pvyr;
+            else if (arg == "mbus") o.protocol = Protocol::MBus;
+            else if (arg == "modbus") o.protocol = Protocol::Modbus;
+            else throw BadOption("unknown protocol: " + arg);
+            break;
+        case kFamily: o.meter.Set("family", arg); break;
+        case kType: o.meter.Set("type", arg); break;
+        case kFw: o.meter.Set("fw", arg); break;
+        case kSerial: o.meter.Set("serial", arg); break;
+        case kAddress: o.meter.Set("address", arg); break;
+        case kPassword: o.meter.Set("password", arg); break;
+        case kAdapter: {
+            const auto a = Number(arg, 10, 254, "adapter address");
+            if (a < 1) throw BadOption("bad adapter address: " + arg);
+            o.adapter = static_cast<std::uint8_t>(a);
+            break;
+        }
+        case kMeter: {
+            MeterOptions m;
+            for (const std::string &kv : Split(arg, ',')) {
+                const auto eq = kv.find('=');
+                if (eq == std::string::npos) throw BadOption("bad meter setting: " + kv);
+                m.Set(kv.substr(0, eq), kv.substr(eq + 1));
+            }
+            o.more.push_back(m.Build());
+            break;
+        }
+        case kFault: o.faults.push_back(ParseFault(arg)); break;
+        case kLink:
+            if (arg.empty()) throw BadOption("empty link path");
+            o.link = arg;
+            break;
+        case kTrace: o.trace = true; break;
+        default: throw BadOption(std::string("bad option: ") + (optind > 0 && optind <= argc ? argv[optind - 1] : "?"));
+        }
+    }
+    if (optind < argc) throw BadOption(std::string("unexpected argument: ") + argv[optind]);
+    return o;
+}
+
+// The link is replaced only when it is a link; another file of that name is left alone.
+bool MakeLink(const std::string &link, const std::string &target)
+{
+    struct stat st{};
+    if (lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "meter-sim: %s exists and is not a link\n", link.c_str());
+            return false;
+        }
+        unlink(link.c_str());
+    }
+    if (symlink(target.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "meter-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void RemoveLink(const std::string &link, const std::string &target)
+{
+    char buf[4096];
+    const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n > 0 && std::string(buf, static_cast<std::size_t>(n)) == target) unlink(link.c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    try {
+        o = Parse(argc, argv);
+    } catch (const BadOption &e) {
+        std::fprintf(stderr, "meter-sim: %s\n%s", e.what(), kUsage);
+        return 2;
+    }
+
+    // The line's thread must not take the signals: main waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    SimLine line(o.protocol);
+    if (o.adapter) {
+        AdapterState a;
+        a.address = *o.adapter;
+        line.AddMeterBehind(line.AddAdapter(a), o.meter.Build());
+    } else {
+        line.AddMeter(o.meter.Build());
+    }
+    for (MeterState &m : o.more) line.AddMeter(std::move(m));
+    for (const FaultRule &f : o.faults) line.Faults().Add(f);
+    line.SetTrace(o.trace);
+    line.Start();
+
+    // The link first: whoever reads the path may use the link at once.
+    if (!MakeLink(o.link, line.SlavePath())) return 1;
+    std::printf("%s\n", line.SlavePath().c_str());
+    std::fflush(stdout);
+
+    int exitCode = 0;
+    const timespec tick{0, 200 * 1000 * 1000};
+    for (;;) {
+        const int sig = sigtimedwait(&signals, nullptr, &tick);
+        if (sig > 0) break;
+        if (line.HungUp()) {
+            std::fprintf(stderr, "meter-sim: the line hung up\n");
+            exitCode = 1;
+            break;
+        }
+    }
+    RemoveLink(o.link, line.SlavePath());
+    line.Stop();
+    return exitCode;
+}
