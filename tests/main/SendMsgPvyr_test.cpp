@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "PswChange.h"
 #include "RFPktLog.h"
 #include "RTC.h"
+#include "SimMeter.h"
 #include "TestSupport.h"
 
 using testsupport::ProgramWindows;
@@ -523,5 +526,59 @@ TEST(SendMsgPvyr, RefusedWriteReachesTheErrorDialogAndTheLineStaysSilent)
     });
     EXPECT_EQ(Hex(written), "5A 00 08 40 01 21 B3 A0");
     Frm_HM_Log->SerialPort->Close();
+    Reset();
+}
+
+// The simulated meter, written from the meter's side, takes every protected write through its
+// whole session: opening, the write at the length its family and firmware expect, closing.
+TEST(SendMsgPvyr, SimulatedMeterAcceptsEveryWriteInItsSession)
+{
+    ProgramWindows windows;
+    const struct {
+        const char *name;
+        sim::Family family;
+        qint32 fw;
+    } meters[] = {{"Mc 0x509", sim::Family::Mc, 0x509},
+                  {"Mc 0x901", sim::Family::Mc, 0x901},
+                  {"Mc 0x1501", sim::Family::Mc, 0x1501},
+                  {"Us 0x305", sim::Family::Us, 0x305},
+                  {"Us 0x306", sim::Family::Us, 0x306}};
+    for (const auto &meter : meters) {
+        for (qint32 step = WriteStepClock; step <= WriteStepLoRaWANParams; ++step) {
+            SCOPED_TRACE(std::string(meter.name) + ", step " + std::to_string(step));
+            Reset();
+            FillWindows();
+            TFrm_HM_Cfg *c = Frm_HM_Cfg;
+            c->Edit_SerialP3->setText("3");
+            c->Edit_ManP3->setText("ZZZ");
+            c->Edit_SerialP4->setText("4");
+            c->Edit_ManP4->setText("AAA");
+            Frm_PswChange->CurPswText = QStringLiteral("8627");
+            Frm_HM_Log->DeviceFamily = meter.family == sim::Family::Us ? FamilyUs : FamilyMc;
+            Frm_HM_Log->FwVersion = meter.fw;
+
+            std::mutex lock;
+            sim::MeterState state = sim::MeterState::Of(meter.family);
+            state.identity.fwVersion = std::uint16_t(meter.fw);
+            sim::SimMeter simMeter(lock, state);
+            const auto exchange = [&](qint32 kind) {
+                Tick(kind, step);
+                const auto answer = simMeter.Answer(
+                    sim::Protocol::Pvyr, std::span<const std::uint8_t>(Frm_HM_Log->FrameBuf, Frm_HM_Log->TxLen));
+                ASSERT_TRUE(answer.has_value());
+                ASSERT_EQ(answer->size(), 6u);
+                EXPECT_EQ((*answer)[3], Frm_HM_Log->FrameBuf[3] | 0x80);
+                EXPECT_EQ((*answer)[4], 0) << "status";
+            };
+            exchange(ReqOpenSession);
+            exchange(ReqProtectedWrite);
+            const std::vector<std::uint8_t> data(Frm_HM_Log->FrameBuf + 4, Frm_HM_Log->FrameBuf + Frm_HM_Log->TxLen - 1);
+            const auto written = simMeter.State().writes.last;
+            ASSERT_EQ(written.count(Frm_HM_Log->FrameBuf[3]), 1u);
+            EXPECT_EQ(written.at(Frm_HM_Log->FrameBuf[3]), data);
+            exchange(step == WriteStepChangePassword ? ReqCloseSessionNewPsw : ReqCloseSession);
+            EXPECT_FALSE(simMeter.State().session.open);
+        }
+    }
     Reset();
 }
