@@ -87,7 +87,7 @@ void Tick(qint32 kind, qint32 step = 0)
     Frm_HM_Log->ExTimerTimer();
 }
 
-void Untick(const std::vector<QCheckBox *> &boxes, bool checked)
+void SetChecked(const std::vector<QCheckBox *> &boxes, bool checked)
 {
     for (QCheckBox *b : boxes)
         b->setChecked(checked);
@@ -136,16 +136,16 @@ void FillWindows()
     e->CmBox_BaudRate->setCurrentIndex(3);
     e->CmBox_Parity->setCurrentIndex(1);
     e->CmBox_StopBits->setCurrentIndex(1);
-    Untick({e->ChBox_Q, e->ChBox_Qh, e->ChBox_V, e->ChBox_Vh, e->ChBox_M, e->ChBox_Mh, e->ChBox_Tin, e->ChBox_Tout,
+    SetChecked({e->ChBox_Q, e->ChBox_Qh, e->ChBox_V, e->ChBox_Vh, e->ChBox_M, e->ChBox_Mh, e->ChBox_Tin, e->ChBox_Tout,
             e->ChBox_dT, e->ChBox_trun, e->ChBox_tacc, e->ChBox_Flags, e->ChBox_Qlm, e->ChBox_Qly, e->ChBox_VP1,
             e->ChBox_VhP1, e->ChBox_VP2, e->ChBox_VhP2, e->ChBox_VP3, e->ChBox_VhP3, e->ChBox_VP4, e->ChBox_VhP4},
            false);
-    Untick({e->ChBox_Q, e->ChBox_Tout, e->ChBox_dT, e->ChBox_Qly, e->ChBox_VP1, e->ChBox_VhP2}, true);
+    SetChecked({e->ChBox_Q, e->ChBox_Tout, e->ChBox_dT, e->ChBox_Qly, e->ChBox_VP1, e->ChBox_VhP2}, true);
     e->SpEdit_PrimAddrP1->setValue(7);
     e->SpEdit_PrimAddrP2->setValue(8);
 
     TFrm_NBFi_Cfg *n = Frm_NBFi_Cfg;
-    Untick({n->ChBox_W5, n->ChBox_Daily, n->ChBox_Weekly, n->ChBox_Month, n->ChBox_W7, n->ChBox_Q, n->ChBox_V,
+    SetChecked({n->ChBox_W5, n->ChBox_Daily, n->ChBox_Weekly, n->ChBox_Month, n->ChBox_W7, n->ChBox_Q, n->ChBox_V,
             n->ChBox_M, n->ChBox_Tout, n->ChBox_Tin, n->ChBox_Flags},
            true);
     n->SpEdit_NBFi_UsrPktInt->setValue(1440);
