@@ -1,5 +1,6 @@
 #include "BroadcastSet.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include "Bind.h"
@@ -81,6 +82,11 @@ void TFrm_BroadSet::Btn_StartClick()
 {
     const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
     std::vector<int> steps;
+    // One by one: GCC 12 at -O3 takes a vector insert of a short list for an overflow.
+    const auto add = [&steps](std::initializer_list<int> more) {
+        for (const int step : more)
+            steps.push_back(step);
+    };
     if (protocol == TFrm_IrDA_Cfg::ProtocolMBus) {
         if (!AskMeterPassword())
             return;
@@ -88,13 +94,13 @@ void TFrm_BroadSet::Btn_StartClick()
         if (ChBox_RET_Set->isChecked())
             steps.push_back(StepSetDateTime);
         if (ChBox_PulsesSet->isChecked())
-            steps.insert(steps.end(), {StepSetPulseMode1, StepSetPulseMode2, StepSetPulseWeight1, StepSetPulseWeight2});
-        steps.insert(steps.end(), {StepCloseSession, StepEnd});
+            add({StepSetPulseMode1, StepSetPulseMode2, StepSetPulseWeight1, StepSetPulseWeight2});
+        add({StepCloseSession, StepEnd});
     } else if (protocol == TFrm_IrDA_Cfg::ProtocolModbus) {
         if (ChBox_RET_Set->isChecked())
-            steps.insert(steps.end(), {StepSetDateTime, StepSelectReadoutRRC});   // write, then read back
+            add({StepSetDateTime, StepSelectReadoutRRC});   // write, then read back
         if (ChBox_PulsesSet->isChecked())
-            steps.insert(steps.end(), {StepSetPulseMode1, StepSetPulseMode2});
+            add({StepSetPulseMode1, StepSetPulseMode2});
         steps.push_back(StepEnd);
     } else {
         return;

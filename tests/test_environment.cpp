@@ -1,6 +1,11 @@
-// Linked into every test program: the tests run without a display, and the leak checker ignores
-// what the system's font configuration library keeps for the life of the process.
+// Linked into every test program: the tests run without a display, the application object is
+// TestApp() and exists before the first test, and the leak checker ignores what the system's font
+// configuration library keeps for the life of the process.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+
+#include "TestSupport.h"
 
 extern "C" const char *__lsan_default_suppressions()
 {
@@ -8,8 +13,19 @@ extern "C" const char *__lsan_default_suppressions()
 }
 
 namespace {
+
+// Also when only the test list is asked for, which runs without the test environment.
 const bool offscreen = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return true;
 }();
-}
+
+class Application : public testing::Environment {
+public:
+    void SetUp() override { testsupport::TestApp(); }
+};
+
+[[maybe_unused]] testing::Environment *const application =
+    testing::AddGlobalTestEnvironment(new Application);
+
+} // namespace

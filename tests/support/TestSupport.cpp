@@ -39,6 +39,8 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
         if (timer.elapsed() >= timeoutMs)
             return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Outside a running event loop nothing else performs deferred deletes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
 }

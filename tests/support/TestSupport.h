@@ -5,7 +5,8 @@
 //                        widgets or waiting for events.
 //   WaitUntil(cond, ms)  processes Qt events until cond() is true or ms milliseconds have passed;
 //                        returns cond()'s last value. For bounded waits on a condition, never a
-//                        bare sleep.
+//                        bare sleep. Objects handed to deleteLater() go as they would in the
+//                        event loop.
 //   PtyPair              a pseudo-terminal pair (openpty) in raw mode: open SlavePath() like any
 //                        serial port and play the far side through the master.
 #pragma once

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -41,10 +42,8 @@ TEST(DecimalSeparator, SystemsUnlessOverridden)
 
 TEST(InitApplication, TitleStyleTranslationsAndCNumbers)
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    ASSERT_NE(app, nullptr);
     std::setlocale(LC_NUMERIC, "");
-    InitApplication(*app, QStringLiteral("Veltar_Service"));
+    InitApplication(testsupport::TestApp(), QStringLiteral("Veltar_Service"));
     EXPECT_EQ(QApplication::applicationName(), "Veltar_Service");
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");

@@ -74,8 +74,10 @@ TEST(Colors, ProgressBarPaintsItsBarInTheGivenColour)
         const QImage image = bar.grab().toImage();
         const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
         const int channels[] = {centre.red(), centre.green(), centre.blue()};
-        for (int i = 0; i < 3; ++i)
-            if (i != c.channel)
+        for (int i = 0; i < 3; ++i) {
+            if (i != c.channel) {
                 EXPECT_GT(channels[c.channel], channels[i] + 60) << centre.name().toStdString();
+            }
+        }
     }
 }

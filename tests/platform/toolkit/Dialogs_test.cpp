@@ -1,6 +1,6 @@
 #include "Application.h"
 #include "Dialogs.h"
-#include "Wait.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace tk;
-using toolkit_test::WaitFor;
 
 namespace {
 
@@ -86,8 +85,7 @@ TEST(MessageDlg, HookSeesTheRequestAndAnswers)
 
 TEST(MessageDlg, RealBoxShowsQtsRussianButtonsAndReturnsTheModalResult)
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    InitApplication(*app, QStringLiteral("Veltar_Service"));
+    InitApplication(testsupport::TestApp(), QStringLiteral("Veltar_Service"));
 
     const struct { unsigned buttons; const char *click; int result; QStringList shown; } cases[] = {
         {mbYes | mbNo, "Нет", mrNo, {"Да", "Нет"}},

@@ -1,7 +1,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "TForm.h"
-#include "Wait.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tk;
-using toolkit_test::WaitFor;
+using testsupport::WaitUntil;
 
 namespace {
 
@@ -221,7 +221,7 @@ TEST(TForm, PlacementRelativeToTheMainWindowOnActivation)
         w.move(7, 9);
         w.Show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        ASSERT_TRUE(WaitFor([&] { return w.activations == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return w.activations == 1; }));
         const QRect m = main.frameGeometry();
         const QRect own = w.frameGeometry();
         EXPECT_EQ(own.size(), QSize(300, 200) + (own.size() - w.size()));
@@ -260,10 +260,10 @@ TEST(TForm, ActivationHandlersRunWhenAnotherWindowBecomesActive)
     EXPECT_EQ(w.activations, 1);
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    EXPECT_TRUE(WaitFor([&] { return main.activations == mainBefore + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return main.activations == mainBefore + 1; }));
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    EXPECT_TRUE(WaitFor([&] { return w.activations == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return w.activations == 2; }));
     w.Close();
     main.close();
     EXPECT_EQ(main.closes, 1);
@@ -275,11 +275,11 @@ TEST(TForm, ShownAgainTheWindowIsActivatedAgain)
     for (int showing = 1; showing <= 2; ++showing) {
         w.Show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        EXPECT_TRUE(WaitFor([&] { return w.activations == showing; }));
+        EXPECT_TRUE(WaitUntil([&] { return w.activations == showing; }));
         w.Close();
     }
     WhenModal(w, [&] {
-        EXPECT_TRUE(WaitFor([&] { return w.activations == 3; }));
+        EXPECT_TRUE(WaitUntil([&] { return w.activations == 3; }));
         w.SetModalResult(mrOk);
     });
     EXPECT_EQ(w.ShowModal(), mrOk);

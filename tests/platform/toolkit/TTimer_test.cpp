@@ -1,18 +1,33 @@
 #include "TTimer.h"
-#include "Wait.h"
+#include "TestSupport.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tk;
-using toolkit_test::RunTicks;
-using toolkit_test::WaitFor;
+using testsupport::WaitUntil;
+
+namespace {
+
+// Keeps the event loop running until a reference timer of periodMs has fired `ticks` times,
+// so that a timer that should stay silent has had every chance to fire.
+void RunTicks(int periodMs, int ticks)
+{
+    int fired = 0;
+    QTimer reference;
+    QObject::connect(&reference, &QTimer::timeout, [&] { ++fired; });
+    reference.start(periodMs);
+    WaitUntil([&] { return fired >= ticks; }, 60000);
+}
+
+} // namespace
 
 TEST(TTimer, RepeatsWhileEnabledAndStopsWhenDisabled)
 {
     TTimer timer(nullptr, 10, true);
     QSignalSpy spy(&timer, &TTimer::Timer);
-    ASSERT_TRUE(WaitFor([&] { return spy.count() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() >= 3; }));
     timer.SetEnabled(false);
     const auto fired = spy.count();
     RunTicks(10, 5);
@@ -33,7 +48,7 @@ TEST(TTimer, StartsDisabledByDefaultAndIntervalZeroNeverFires)
     EXPECT_EQ(spy.count(), 0);
     // Enabled with interval 0 and then given an interval: it runs.
     timer.SetInterval(10);
-    EXPECT_TRUE(WaitFor([&] { return spy.count() >= 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return spy.count() >= 1; }));
     timer.SetInterval(0);
     const auto fired = spy.count();
     RunTicks(10, 5);
@@ -55,7 +70,7 @@ TEST(TTimer, RepeatingTheSameSettingDoesNotRestart)
         QTimer poke;
         QObject::connect(&poke, &QTimer::timeout, [&] { c.repeat(timer); });
         poke.start(5);
-        EXPECT_TRUE(WaitFor([&] { return spy.count() >= 2; }, 20000));
+        EXPECT_TRUE(WaitUntil([&] { return spy.count() >= 2; }, 20000));
     }
 }
 
@@ -65,7 +80,7 @@ TEST(TTimer, NewIntervalWhileEnabledTakesEffect)
     QSignalSpy spy(&timer, &TTimer::Timer);
     timer.SetInterval(10);
     EXPECT_EQ(timer.Interval(), 10);
-    EXPECT_TRUE(WaitFor([&] { return spy.count() >= 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return spy.count() >= 2; }));
 }
 
 TEST(TTimer, HandlerThatSwitchesItsTimerOffRunsOnce)
@@ -77,12 +92,12 @@ TEST(TTimer, HandlerThatSwitchesItsTimerOffRunsOnce)
         ++calls;
     });
     timer.SetEnabled(true);
-    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
     RunTicks(5, 10);
     EXPECT_EQ(calls, 1);
     // Each arming gives one call.
     timer.SetEnabled(true);
-    ASSERT_TRUE(WaitFor([&] { return calls == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return calls == 2; }));
     RunTicks(5, 10);
     EXPECT_EQ(calls, 2);
 }

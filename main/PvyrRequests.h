@@ -1,0 +1,139 @@
+// The proprietary requests that the step timer builds by kind: archive blocks, password
+// sessions, read-chain reads and the protected writes, each as its command, data bytes and
+// answer time-out, from plain values. No window code: the main window reads its controls into
+// the input structs and frames the result (PvyrFrame.h).
+//
+// Wire rules: 16-bit fields are the value's low 16 bits, 32-bit fields its low 32 bits, both
+// most significant byte first; a byte field is the value's low 8 bits. A value that has no
+// byte on the wire (a text that is not a number, a list without selection, an index outside
+// its code table, a manufacturer that is not three capital letters) raises tk::EConvertError,
+// so nothing half-built is ever sent.
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pvyr {
+
+struct Request {
+    std::uint8_t cmd = 0;
+    std::vector<std::uint8_t> data;   // frame bytes from offset 4 up to the checksum
+    int timeoutMs = 1000;
+};
+
+// What the layouts depend on of the identified meter.
+struct Meter {
+    qint32 family = 0;        // DeviceFamily
+    qint32 fwVersion = 0x901; // FwVersion
+    qint32 modCode = 0;       // ModCode
+};
+
+// Archive block logBlock of the log logKind; none for a meter of no known family, whose
+// block numbering is unknown.
+std::optional<Request> ReadArchiveBlock(qint32 logKind, qint32 logBlock, const Meter &meter);
+
+// Opens or closes (mode: SessionOpen, SessionClose, SessionCloseNewPsw) the password session.
+Request PasswordSession(std::uint8_t mode, const QString &password);
+
+// The read of a read chain; none for a selector without a read.
+std::optional<Request> ReadChain(qint32 selector);
+
+struct ClockInput {
+    QString time;      // hh:mm:ss
+    QString date;      // dd.mm.yyyy
+    int weekdayIndex;  // 0 Monday .. 6 Sunday
+    bool autoSummerTime;
+};
+Request WriteClock(const ClockInput &in);
+
+struct DeviceParamsInput {
+    double flowMin, flowMax;             // cubic metres per hour, sent in thousandths
+    int tInMin, tInMax, tOutMin, tOutMax;
+    int reportDayIndex, averagingIndex;
+    std::array<int, 4> pulseModeIndex;   // channels 1 to 4
+    std::array<QString, 4> weightText;   // the weight boxes' texts, channels 1 to 4
+    int devTypeIndex;                    // 1 supply pipe, else return pipe
+    int energyUnitIndex;
+};
+// 21 bytes, 22 (family 0 above 0x509), 27 (family 0 above 0x1500), 26 or 27 (family 1 above
+// 0x305) bytes long.
+Request WriteDeviceParams(const DeviceParamsInput &in, const Meter &meter);
+
+Request ChangePassword(const QString &current, const QString &next);
+
+struct ModuleLine {
+    int address;
+    int baudIndex;
+    int parityIndex;   // 0 none, 1 even, 2 odd
+    int stopBitsIndex; // 0 one, 1 two
+};
+struct ExtInterfaceInput {
+    ModuleLine mbus;     // the M-Bus module window
+    ModuleLine modbus;   // the Modbus module window
+    bool q, qh, v, vh, m, mh, tin, tout;
+    bool dT, trun, tacc, flags, qlm, qly;
+    std::array<bool, 4> vp, vhp;   // volume and flow of pulse inputs 1 to 4
+    int addrP1, addrP2;
+};
+// A meter with a Modbus module takes its address and baud rate from the Modbus module window
+// above firmware 0x517, its parity and stop bits above 0x519.
+Request WriteExtInterface(const ExtInterfaceInput &in, const Meter &meter);
+
+struct PulseDeviceInput {
+    QString serial;     // decimal digits, made eight long (SerialText8)
+    QString maker;      // three capital Latin letters
+    int mediumIndex;    // 0 cold water, 1 hot water, else water
+    double initialValue; // cubic metres, sent in litres
+};
+// Cut to its first eight characters or filled on the left with "0".
+QString SerialText8(const QString &text);
+// Devices 1 and 2; with family 1 also 3 and 4.
+Request WritePulseDevices(const std::array<PulseDeviceInput, 4> &devices, const Meter &meter);
+
+// The meters that clear one log at a time (family 1, family 0 above 0x1101) name it.
+Request ClearLogs(qint32 logKind, const Meter &meter);
+
+struct NBFiDataProtocolInput {
+    bool w5, daily, weekly, month;
+    bool w7, q, v, m, tout, tin, flags;
+    int userPacketInterval;
+};
+Request WriteNBFiDataProtocol(const NBFiDataProtocolInput &in);
+
+struct NBFiRadioInput {
+    int uplinkIndex, downlinkIndex, bandIndex;
+    int txPower, rfPower;
+};
+Request WriteNBFiRadio(const NBFiRadioInput &in);
+
+struct NBFiStackInput {
+    int modeIndex, handshakeIndex, ackIndex;
+    int retries, payloadLength, heartbeats;
+    qint64 heartbeatInterval, infoInterval;
+};
+Request WriteNBFiStack(const NBFiStackInput &in);
+
+struct NBFiIdsInput {
+    QString broadcastId, modemId, key;   // hexadecimal texts: 6, 6 and 64 digits
+};
+Request WriteNBFiIds(const NBFiIdsInput &in);
+
+struct LoRaWANIdsInput {
+    QString devEui, appEui, appKey, devAddr;   // hexadecimal texts: 16, 16, 32 and 8 digits
+};
+Request WriteLoRaWANIds(const LoRaWANIdsInput &in);
+
+struct LoRaWANParamsInput {
+    int modeIndex, txPowerIndex, dataRateIndex, confirmIndex;
+    int joinRequests, sendRequests;
+    int sendPeriodIndex;
+    bool minutePeriods;   // the factory edition's list adds three minute periods
+    int serviceMsgIndex, techMsgIndex, packetFormatIndex;
+};
+Request WriteLoRaWANParams(const LoRaWANParamsInput &in);
+
+} // namespace pvyr
