@@ -2,6 +2,7 @@
 // will see, byte for byte.
 #include "SimChecksums.h"
 #include "SimLine.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,8 @@ TEST(SimLine, SplitAnswerArrivesWholeAfterItsGaps)
     Bytes whole;
     for (const auto &p : pieces) whole.insert(whole.end(), p.bytes.begin(), p.bytes.end());
     EXPECT_EQ(HexText(whole), HexText(Hex(kIdentification)));
+    // The line records a write once it returns, which may be after the client has read it.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return line.Writes().size() >= 3u; }, 2000));
     EXPECT_EQ(line.Writes().size(), 3u) << "one write per piece";
 }
 
