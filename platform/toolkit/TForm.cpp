@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -80,6 +82,15 @@ bool EnterOrEscape(QWidget *window, QKeyEvent *e)
         button->click();
     }
     return true;
+}
+
+// The top-left corner that keeps a frame inside the screen's area, so that its title bar and
+// close box can be reached; a frame larger than the area keeps its left or top edge there.
+QPoint InsideScreen(const QRect &frame, const QRect &area)
+{
+    const int left = std::max(std::min(frame.left(), area.right() + 1 - frame.width()), area.left());
+    const int top = std::max(std::min(frame.top(), area.bottom() + 1 - frame.height()), area.top());
+    return {left, top};
 }
 
 } // namespace
@@ -175,7 +186,7 @@ void TForm::ApplyPlacement()
     const int top = placement_ == Placement::BelowMain
                         ? mainFrame.top() + mainFrame.height() - own.height() - 45
                         : own.top();
-    move(left, top);
+    move(InsideScreen(QRect(QPoint(left, top), own.size()), main->screen()->availableGeometry()));
 }
 
 bool TForm::event(QEvent *e)

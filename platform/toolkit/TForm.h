@@ -31,6 +31,7 @@ public:
 
     // Windows placed relative to the main window when activated: top = main top + main
     // height - own height - 45, left centred on the main window. LeftOnly places only the left.
+    // The result is moved inside the screen's available area.
     enum class Placement { Layout, BelowMain, LeftOnly };
     void SetPlacement(Placement placement);
 
