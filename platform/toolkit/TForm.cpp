@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -198,6 +199,20 @@ bool TForm::event(QEvent *e)
         return handled;
     }
     return QDialog::event(e);
+}
+
+void TForm::setVisible(bool visible)
+{
+    // Sizing a combo box to its items builds its drop-down list, which most windows never open:
+    // the layout asks for it (the "adjustToContents" property) and it is done when the window
+    // first shows, before its layout is laid out.
+    if (visible && !combosSized_) {
+        combosSized_ = true;
+        for (QComboBox *box : findChildren<QComboBox *>())
+            if (box->property("adjustToContents").toBool())
+                box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+    QDialog::setVisible(visible);
 }
 
 void TForm::showEvent(QShowEvent *e)
