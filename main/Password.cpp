@@ -6,6 +6,7 @@
 #include <QLayout>
 
 #include "Bind.h"
+#include "Controls.h"
 #include "Dialogs.h"
 
 TFrm_Password *Frm_Password = nullptr;
@@ -28,7 +29,7 @@ void SetupPasswordEdit(QLineEdit *edit, int maxDigits)
     edit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxDigits)), edit));
     edit->setMaxLength(maxDigits);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    tk::SetPasswordChar(edit, u'*');
     ShowPasswordEdit(edit, false);
 }
 

@@ -1,6 +1,6 @@
 // Linked into every test program: the tests run without a display, the application object is
 // TestApp() and exists before the first test, and the leak checker ignores what the system's font
-// configuration library keeps for the life of the process.
+// configuration and message bus libraries keep for the life of the process.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,7 @@
 
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 namespace {

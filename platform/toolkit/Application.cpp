@@ -23,8 +23,9 @@ std::optional<QChar> &separatorOverride()
 
 void InitApplication(QApplication &app, const QString &title)
 {
+    // The name groups the program's windows on the desktop (the window class). No display name:
+    // Qt would append it to every caption, and each title bar reads as the program sets it.
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
 

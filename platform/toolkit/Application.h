@@ -10,8 +10,9 @@ class QApplication;
 
 namespace tk {
 
-// Fusion style (a progress bar's colour shows), Qt's Russian texts on standard buttons,
-// numbers in frames and files independent of the locale (LC_NUMERIC "C").
+// The application's name (window class on the desktop; captions stay exactly as each window
+// sets them), Fusion style (a progress bar's colour shows), Qt's Russian texts on standard
+// buttons, numbers in frames and files independent of the locale (LC_NUMERIC "C").
 void InitApplication(QApplication &app, const QString &title);
 
 // Regional settings: the decimal separator is the system locale's; dates and times always read

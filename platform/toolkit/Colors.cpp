@@ -32,11 +32,13 @@ QPalette::ColorRole BackgroundRole(const QWidget *widget)
     return QPalette::Window;
 }
 
-void SetRoles(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, const QColor &color)
+void SetRoles(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, const QColor &color,
+              std::initializer_list<QPalette::ColorGroup> groups = {QPalette::Active, QPalette::Inactive,
+                                                                    QPalette::Disabled})
 {
     QPalette palette = widget->palette();
     for (const auto role : roles)
-        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (const auto group : groups)
             palette.setColor(group, role, color);
     widget->setPalette(palette);
 }
@@ -45,7 +47,10 @@ void SetRoles(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles,
 
 void SetFontColor(QWidget *widget, std::uint32_t bgr)
 {
-    SetRoles(widget, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, ToQColor(bgr));
+    // The disabled text keeps the style's colour, inherited by the controls inside, so that a
+    // disabled control looks disabled whatever colour its group's font has.
+    SetRoles(widget, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, ToQColor(bgr),
+             {QPalette::Active, QPalette::Inactive});
 }
 
 std::uint32_t FontColor(const QWidget *widget)

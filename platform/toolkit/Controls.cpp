@@ -1,8 +1,35 @@
 #include "Controls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+
+#include <map>
 
 namespace tk {
+
+namespace {
+
+// A style sheet would do this too, at the cost of a style sheet engine for every edit.
+class PasswordCharStyle : public QProxyStyle {
+public:
+    // Based on the application's style, so the edit looks like the others.
+    explicit PasswordCharStyle(QChar shown) : QProxyStyle(QApplication::style()->name()), shown_(shown) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return shown_.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    QChar shown_;
+};
+
+} // namespace
 
 void FillCombo(QComboBox *box, const QStringList &items)
 {
@@ -21,6 +48,18 @@ void AddComboItem(QComboBox *box, const QString &item)
         if (box->isEditable())
             box->setEditText(text);
     }
+}
+
+void SetPasswordChar(QLineEdit *edit, QChar shown)
+{
+    // One style per character, shared by the edits and gone with the application object.
+    static std::map<char16_t, QPointer<QStyle>> styles;
+    QPointer<QStyle> &style = styles[shown.unicode()];
+    if (!style) {
+        style = new PasswordCharStyle(shown);
+        style->setParent(QCoreApplication::instance());
+    }
+    edit->setStyle(style);
 }
 
 } // namespace tk

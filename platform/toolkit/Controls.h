@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QLineEdit;
 
 namespace tk {
 
@@ -11,5 +12,7 @@ namespace tk {
 void FillCombo(QComboBox *box, const QStringList &items);
 // Appends an item without changing the selection (Qt selects the first item of an empty box).
 void AddComboItem(QComboBox *box, const QString &item);
+// The character that a password edit shows for each typed one.
+void SetPasswordChar(QLineEdit *edit, QChar shown);
 
 } // namespace tk

@@ -4,12 +4,15 @@
 #include "Dialogs.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -80,6 +83,15 @@ bool EnterOrEscape(QWidget *window, QKeyEvent *e)
         button->click();
     }
     return true;
+}
+
+// The top-left corner that keeps a frame inside the screen's area, so that its title bar and
+// close box can be reached; a frame larger than the area keeps its left or top edge there.
+QPoint InsideScreen(const QRect &frame, const QRect &area)
+{
+    const int left = std::max(std::min(frame.left(), area.right() + 1 - frame.width()), area.left());
+    const int top = std::max(std::min(frame.top(), area.bottom() + 1 - frame.height()), area.top());
+    return {left, top};
 }
 
 } // namespace
@@ -175,7 +187,7 @@ void TForm::ApplyPlacement()
     const int top = placement_ == Placement::BelowMain
                         ? mainFrame.top() + mainFrame.height() - own.height() - 45
                         : own.top();
-    move(left, top);
+    move(InsideScreen(QRect(QPoint(left, top), own.size()), main->screen()->availableGeometry()));
 }
 
 bool TForm::event(QEvent *e)
@@ -187,6 +199,20 @@ bool TForm::event(QEvent *e)
         return handled;
     }
     return QDialog::event(e);
+}
+
+void TForm::setVisible(bool visible)
+{
+    // Sizing a combo box to its items builds its drop-down list, which most windows never open:
+    // the layout asks for it (the "adjustToContents" property) and it is done when the window
+    // first shows, before its layout is laid out.
+    if (visible && !combosSized_) {
+        combosSized_ = true;
+        for (QComboBox *box : findChildren<QComboBox *>())
+            if (box->property("adjustToContents").toBool())
+                box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+    QDialog::setVisible(visible);
 }
 
 void TForm::showEvent(QShowEvent *e)

@@ -6,7 +6,9 @@
 // - FormActivate runs when the window becomes the active window, after the placement rule;
 // - FormClose runs once however a shown window ends (Close, the close box, a modal result);
 // - combo boxes: a layout states its selection (currentIndex -1 for none); boxes filled from
-//   code go through FillCombo / AddComboItem (Controls.h), which select nothing.
+//   code go through FillCombo / AddComboItem (Controls.h), which select nothing; a box whose
+//   layout sets the dynamic property "adjustToContents" sizes itself to its items from the
+//   window's first showing on.
 #pragma once
 #include <QDialog>
 #include <QMainWindow>
@@ -31,6 +33,7 @@ public:
 
     // Windows placed relative to the main window when activated: top = main top + main
     // height - own height - 45, left centred on the main window. LeftOnly places only the left.
+    // The result is moved inside the screen's available area.
     enum class Placement { Layout, BelowMain, LeftOnly };
     void SetPlacement(Placement placement);
 
@@ -39,6 +42,8 @@ public:
 
     // Applies the toolkit rules to the controls made by setupUi; call at the end of the constructor.
     void InitControls();
+
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent *e) override;
@@ -52,6 +57,7 @@ private:
     int modalResult_ = 0;
     bool shown_ = false;   // shown and not yet closed: FormClose is still due
     bool modal_ = false;   // inside ShowModal
+    bool combosSized_ = false;
 };
 
 class TMainForm : public QMainWindow {

@@ -3,7 +3,9 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QScreen>
 #include <QSpinBox>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "TestWindows.h"
@@ -173,13 +175,19 @@ TEST(ConfigLayout, PlacementRelativeToMainWindow)
         const QRect after = w->frameGeometry();
         const int centredLeft = main.left() + (main.width() - before.width()) / 2;
         const int belowTop = main.top() + main.height() - before.height() - 45;
+        // The rule's result, moved inside the screen (its own test is the toolkit's).
+        const QRect area = w->screen()->availableGeometry();
+        const auto inside = [&](int left, int top) {
+            return QPoint(std::max(std::min(left, area.right() + 1 - before.width()), area.left()),
+                          std::max(std::min(top, area.bottom() + 1 - before.height()), area.top()));
+        };
         const char *name = w->metaObject()->className();
         switch (c.rule) {
         case BelowMain:
-            EXPECT_EQ(after.topLeft(), QPoint(centredLeft, belowTop)) << name;
+            EXPECT_EQ(after.topLeft(), inside(centredLeft, belowTop)) << name;
             break;
         case LeftOnly:
-            EXPECT_EQ(after.topLeft(), QPoint(centredLeft, before.top())) << name;
+            EXPECT_EQ(after.topLeft(), inside(centredLeft, before.top())) << name;
             break;
         case Layout:
             EXPECT_EQ(after.topLeft(), before.topLeft()) << name;

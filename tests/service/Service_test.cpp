@@ -1,7 +1,9 @@
 // The factory, technology, adapter and pulse-check windows at start-up: creation handlers, the
 // board-number mirror, the adapter address kept equal across windows, and the placement rule.
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Colors.h"
@@ -167,11 +169,13 @@ TEST_F(ServiceWindows, WindowsBelowTheMainWindowPlaceThemselvesWhenActivated)
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
         const QRect main = Frm_HM_Log->frameGeometry();
         const QRect own = form->frameGeometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return form->frameGeometry().topLeft()
-                   == QPoint(main.left() + (main.width() - own.width()) / 2,
-                             main.top() + main.height() - own.height() - 45);
-        })) << form->frameGeometry().x() << "," << form->frameGeometry().y() << " " << own.width() << "x" << own.height()
+        // The rule's result, moved inside the screen.
+        const QRect area = form->screen()->availableGeometry();
+        const int left = main.left() + (main.width() - own.width()) / 2;
+        const int top = main.top() + main.height() - own.height() - 45;
+        const QPoint placed(std::max(std::min(left, area.right() + 1 - own.width()), area.left()),
+                            std::max(std::min(top, area.bottom() + 1 - own.height()), area.top()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().topLeft() == placed; })) << form->frameGeometry().x() << "," << form->frameGeometry().y() << " " << own.width() << "x" << own.height()
             << " main " << main.x() << "," << main.y() << " " << main.width() << "x" << main.height();
         form->Close();
     }

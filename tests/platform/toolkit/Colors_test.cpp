@@ -1,5 +1,8 @@
 #include "Colors.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QImage>
@@ -53,6 +56,30 @@ TEST(Colors, TextAndBackgroundReachTheRolesThatPaintThem)
     EXPECT_EQ(Color(&bar), clGreen);
     SetColor(&bar, clRed);
     EXPECT_EQ(bar.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(255, 0, 0));
+}
+
+TEST(Colors, DisabledControlsLookDisabledWhateverTheFontColour)
+{
+    const QPalette style = QApplication::palette();
+    QGroupBox group;
+    auto *check = new QCheckBox(QStringLiteral("check"), &group);
+    auto *label = new QLabel(QStringLiteral("label"), &group);
+    auto *edit = new QLineEdit(&group);
+    auto *own = new QLabel(QStringLiteral("own colour"), &group);
+    SetFontColor(&group, clBlack);
+    SetFontColor(own, clRed);
+    for (QWidget *w : {static_cast<QWidget *>(check), static_cast<QWidget *>(label), static_cast<QWidget *>(edit),
+                       static_cast<QWidget *>(own)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setEnabled(false);
+        const QColor font = w == own ? QColor(255, 0, 0) : QColor(0, 0, 0);
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            ASSERT_NE(style.color(QPalette::Disabled, role), font);
+            EXPECT_EQ(w->palette().color(QPalette::Disabled, role), style.color(QPalette::Disabled, role));
+            EXPECT_EQ(w->palette().color(QPalette::Active, role), font);
+            EXPECT_EQ(w->palette().color(QPalette::Inactive, role), font);
+        }
+    }
 }
 
 TEST(Colors, ProgressBarPaintsItsBarInTheGivenColour)

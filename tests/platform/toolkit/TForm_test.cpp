@@ -34,11 +34,7 @@ public:
         InitControls();
     }
     void FormCreate() override { ++creates; }
-    void FormActivate() override
-    {
-        ++activations;
-        activatedAt = frameGeometry().topLeft();
-    }
+    void FormActivate() override { ++activations; }
     void FormClose() override
     {
         ++closes;
@@ -51,7 +47,6 @@ public:
     QPushButton *other;
     int clicks = 0, otherClicks = 0, creates = 0, activations = 0, closes = 0;
     bool throwOnClose = false;
-    QPoint activatedAt;
 };
 
 class MainWindow : public TMainForm {
@@ -200,49 +195,6 @@ TEST(TForm, EscAndEnterDoNotEndAModalWindow)
     });
     EXPECT_EQ(w.ShowModal(), mrOk);
     EXPECT_EQ(w.clicks, 0);
-}
-
-TEST(TForm, PlacementRelativeToTheMainWindowOnActivation)
-{
-    MainWindow main;
-    main.setGeometry(100, 50, 800, 600);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    SetMainForm(&main);
-
-    const struct { TForm::Placement placement; bool moveTop; } cases[] = {
-        {TForm::Placement::BelowMain, true},
-        {TForm::Placement::LeftOnly, false},
-    };
-    for (const auto &c : cases) {
-        Window w;
-        w.SetPlacement(c.placement);
-        w.SetClientSize(300, 200);
-        w.move(7, 9);
-        w.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        ASSERT_TRUE(WaitUntil([&] { return w.activations == 1; }));
-        const QRect m = main.frameGeometry();
-        const QRect own = w.frameGeometry();
-        EXPECT_EQ(own.size(), QSize(300, 200) + (own.size() - w.size()));
-        EXPECT_EQ(own.left(), m.left() + (m.width() - own.width()) / 2);
-        if (c.moveTop)
-            EXPECT_EQ(own.top(), m.top() + m.height() - own.height() - 45);
-        else
-            EXPECT_EQ(own.top(), 9);
-        // The handler sees the window already placed.
-        EXPECT_EQ(w.activatedAt, own.topLeft());
-        w.Close();
-    }
-
-    // Without a placement the layout's position stays.
-    Window w;
-    w.move(7, 9);
-    w.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(7, 9));
-    w.Close();
-    SetMainForm(nullptr);
 }
 
 TEST(TForm, ActivationHandlersRunWhenAnotherWindowBecomesActive)

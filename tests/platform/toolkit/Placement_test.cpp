@@ -1,0 +1,121 @@
+// Windows placed relative to the main window when they become active, on a 1280x1024 screen.
+#include "ChildRun.h"
+#include "TForm.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <ostream>
+#include <gtest/gtest.h>
+
+using namespace tk;
+using toolkit_test::InChildRun;
+using toolkit_test::RunInChild;
+
+void PrintTo(const QPoint &point, std::ostream *out)
+{
+    *out << '(' << point.x() << ", " << point.y() << ')';
+}
+
+namespace {
+
+class Placed : public TForm {
+public:
+    void FormActivate() override
+    {
+        ++activations;
+        activatedAt = frameGeometry().topLeft();
+    }
+    int activations = 0;
+    QPoint activatedAt;
+};
+
+// What the main window's rule gives: left centred on the main window, top below it.
+int CentredLeft(const QRect &main, const QSize &own)
+{
+    return main.left() + (main.width() - own.width()) / 2;
+}
+
+int BelowTop(const QRect &main, const QSize &own)
+{
+    return main.top() + main.height() - own.height() - 45;
+}
+
+} // namespace
+
+TEST(Placement, RelativeToTheMainWindowAndInsideTheScreen)
+{
+    if (!InChildRun()) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("screen.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 1024}]})");
+        config.close();
+        RunInChild({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName()}});
+        return;
+    }
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(area, QRect(0, 0, 1280, 1024));
+    TMainForm main;
+    SetMainForm(&main);
+
+    using Expect = std::function<QPoint(const QRect &main, const QSize &own)>;
+    const struct {
+        const char *name;
+        QRect main;         // client area
+        TForm::Placement placement;
+        QSize own;          // client area
+        QPoint layout;      // where the window stands before it is placed
+        Expect expect;      // the frame's top-left
+    } cases[] = {
+        {"below, inside the screen", {240, 200, 800, 600}, TForm::Placement::BelowMain, {300, 200}, {7, 9},
+         [](const QRect &m, const QSize &o) { return QPoint(CentredLeft(m, o), BelowTop(m, o)); }},
+        {"left only keeps the top", {240, 200, 800, 600}, TForm::Placement::LeftOnly, {300, 200}, {7, 9},
+         [](const QRect &m, const QSize &o) { return QPoint(CentredLeft(m, o), 9); }},
+        {"taller than the room above: title bar at the top", {240, 200, 800, 600},
+         TForm::Placement::BelowMain, {700, 850}, {7, 9},
+         [](const QRect &m, const QSize &o) { return QPoint(CentredLeft(m, o), 0); }},
+        {"wider than the screen: left edge", {240, 200, 800, 600}, TForm::Placement::BelowMain,
+         {1400, 500}, {7, 9}, [](const QRect &m, const QSize &o) { return QPoint(0, BelowTop(m, o)); }},
+        {"higher than the screen: top edge", {240, 200, 800, 600}, TForm::Placement::BelowMain,
+         {600, 1100}, {7, 9}, [](const QRect &m, const QSize &o) { return QPoint(CentredLeft(m, o), 0); }},
+        {"past the right edge", {800, 100, 470, 500}, TForm::Placement::BelowMain, {900, 300}, {7, 9},
+         [](const QRect &m, const QSize &o) { return QPoint(1280 - o.width(), BelowTop(m, o)); }},
+        {"left only, below the bottom", {240, 200, 800, 600}, TForm::Placement::LeftOnly, {300, 200},
+         {7, 1000}, [](const QRect &m, const QSize &o) { return QPoint(CentredLeft(m, o), 1024 - o.height()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        main.setGeometry(c.main);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        Placed w;
+        w.SetPlacement(c.placement);
+        w.SetClientSize(c.own.width(), c.own.height());
+        w.move(c.layout);
+        w.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.activations == 1; }));
+        const QRect own = w.frameGeometry();
+        EXPECT_EQ(own.size() - w.size(), main.frameGeometry().size() - main.size());
+        EXPECT_EQ(own.topLeft(), c.expect(main.frameGeometry(), own.size()));
+        EXPECT_TRUE(own.top() >= 0 && own.left() >= 0);
+        // The handler sees the window already placed.
+        EXPECT_EQ(w.activatedAt, own.topLeft());
+        w.Close();
+    }
+
+    // Without a placement the layout's position stays.
+    Placed w;
+    w.move(7, 9);
+    w.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(7, 9));
+    w.Close();
+    SetMainForm(nullptr);
+}
