@@ -92,6 +92,17 @@ protected:
 
 std::uint8_t CommandOf(const sim::SimLine::Record &r) { return r.bytes.size() > 3 ? r.bytes[3] : 0; }
 
+// The pause before request i + 1 runs from the answer to request i. The line stamps a request
+// when it has read it, before it answers, so the pause between two requests holds strictly;
+// it stamps an answer once its write has returned, which may be after the program has read
+// it, so the pause from the answer is held to a few milliseconds of that jitter.
+void ExpectPause(const std::vector<sim::SimLine::Record> &requests, const std::vector<sim::SimLine::Record> &answers,
+                 int i, std::chrono::milliseconds pause)
+{
+    EXPECT_GE(requests[i + 1].at - requests[i].at, pause) << "request " << i + 1;
+    EXPECT_GE(requests[i + 1].at - answers[i].at, pause - 5ms) << "request " << i + 1;
+}
+
 TEST_F(EngineSim, PasswordChainOpensWritesAndClosesHalfASecondApart)
 {
     Frm_Password->PswText = QStringLiteral("8627");
@@ -105,7 +116,7 @@ TEST_F(EngineSim, PasswordChainOpensWritesAndClosesHalfASecondApart)
     EXPECT_EQ(CommandOf(requests[1]), CmdClearLogs);
     EXPECT_EQ(requests[2].bytes[4], SessionClose);
     for (int i = 0; i < 2; ++i)
-        EXPECT_GE(requests[i + 1].at - answers[i].at, 500ms) << i;
+        ExpectPause(requests, answers, i, 500ms);
     EXPECT_FALSE(line.State().session.open);
     EXPECT_EQ(Frm_HM_Log->RequestKind, ReqCloseSession);
 }
@@ -138,8 +149,8 @@ TEST_F(EngineSim, ArchiveBlockWithoutAValidAnswerIsAskedFiveTimesThenSkipped)
         EXPECT_EQ(requests[i].bytes[5], 1) << i;
     EXPECT_EQ(requests[5].bytes[5], 2);
     for (int i = 0; i < 4; ++i)
-        EXPECT_GE(requests[i + 1].at - answers[i].at, 1500ms) << i;
-    EXPECT_GE(requests[5].at - answers[4].at, 2500ms);
+        ExpectPause(requests, answers, i, 1500ms);
+    ExpectPause(requests, answers, 4, 2500ms);
     EXPECT_EQ(m->LogBlock, 2);
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 8);
 }
