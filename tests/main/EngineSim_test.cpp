@@ -3,8 +3,6 @@
 // with the next request unaffected.
 #include "EngineFixture.h"
 
-#include <QObject>
-
 #include <chrono>
 
 #include "CalendarLog.h"
@@ -35,10 +33,6 @@ protected:
         m->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
         m->SerialPort->Open();
         ASSERT_TRUE(m->SerialPort->Connected());
-        // This branch's builder of requests by kind is another unit's; the step timer runs the
-        // few requests these cases need, built here, through the engine's own send tail.
-        QObject::disconnect(m->ExTimer, &tk::TTimer::Timer, nullptr, nullptr);
-        QObject::connect(m->ExTimer, &tk::TTimer::Timer, m, [this] { BuildByKind(); });
     }
     void TearDown() override
     {
@@ -47,42 +41,12 @@ protected:
         windows.reset();
     }
 
-    static void Put(std::uint8_t cmd, std::vector<std::uint8_t> data)
-    {
-        TFrm_HM_Log *m = Frm_HM_Log;
-        m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, m->PvyrAddressByte(), cmd, data));
-    }
-    void BuildByKind()
-    {
-        TFrm_HM_Log *m = Frm_HM_Log;
-        m->ExTimer->SetEnabled(false);
-        const int password = Frm_Password->PswText.toInt();
-        const auto session = [&](std::uint8_t mode) {
-            Put(CmdPasswordSession, {mode, std::uint8_t(password >> 8), std::uint8_t(password)});
-            m->SendFrame(CmdPasswordSession, AnswerTimeout);
-        };
-        switch (m->RequestKind) {
-        case ReqOpenSession: session(SessionOpen); break;
-        case ReqCloseSession: session(SessionClose); break;
-        case ReqProtectedWrite:
-            Put(CmdClearLogs, {0x03});
-            m->SendFrame(CmdClearLogs, ClearLogsTimeout);
-            break;
-        case ReqArchiveBlockDue:
-            Put(CmdReadArchiveBlock, {0x20, std::uint8_t(m->LogBlock)});
-            m->SendFrame(CmdReadArchiveBlock, AnswerTimeout);
-            m->RequestKind = ReqArchiveBlockSent;
-            break;
-        default:
-            break;
-        }
-    }
-
     // The clock read as a single request, answered by the meter's 64-byte payload.
     void ReadClock(int timeout = 1000)
     {
-        Frm_HM_Log->StatusBar->SetPanelText(0, QStringLiteral("-"));
-        Put(CmdReadClock, {});
+        TFrm_HM_Log *m = Frm_HM_Log;
+        m->StatusBar->SetPanelText(0, QStringLiteral("-"));
+        m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, m->PvyrAddressByte(), CmdReadClock, {}));
         SendSingleFrame(CmdReadClock, timeout);
     }
 
@@ -106,6 +70,7 @@ void ExpectPause(const std::vector<sim::SimLine::Record> &requests, const std::v
 TEST_F(EngineSim, PasswordChainOpensWritesAndClosesHalfASecondApart)
 {
     Frm_Password->PswText = QStringLiteral("8627");
+    Frm_HM_Log->LogKind = LogAll;
     StartPasswordChain(WriteStepClearLogs, FirstStepInterval);
     ASSERT_TRUE(WaitUntil([] { return Panel0() == "Парольная сессия успешно закрыта."; }, 6000)) << Panel0().toStdString();
     const auto requests = line.Requests();
