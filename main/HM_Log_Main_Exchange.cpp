@@ -70,10 +70,6 @@ void TFrm_HM_Log::ExTimerTimer()
         if (RequestKind == ReqPortSearch) {
             TxLen = int(pvyr::BuildProbe(FrameBuf, PvyrAddressByte()));
             SendFrame(CmdReadIdentification, AnswerTimeout);
-        } else if (RequestKind == ReqArchiveBlockDue && DeviceFamily == FamilyUnknown) {
-            // Without an identified meter there is no block layout to ask in.
-            StatusBar->SetPanelText(0, QStringLiteral("Теплосчетчик не обнаружен"));
-            RequestKind = ReqIdle;
         } else {
             SendMsg_pVYR();
         }

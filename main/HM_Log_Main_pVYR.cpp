@@ -3,12 +3,9 @@
 #include "HM_Log_Main.h"
 #include "HM_Log_Main_pVYR.h"
 
-#include "AlarmLog.h"
-#include "CalendarLog.h"
 #include "Password.h"
 #include "PswChange.h"
 #include "PvyrFrame.h"
-#include "RFPktLog.h"
 
 namespace {
 
@@ -25,33 +22,6 @@ std::optional<pvyr::Request> ProtectedWrite(qint32 step, BuildMode mode)
     return RadioModuleWrite(step);
 }
 
-QProgressBar *LogGauge(qint32 logKind)
-{
-    switch (logKind) {
-    case LogHour: return Frm_CalendarLog->Gauge_HourLog;
-    case LogDay: return Frm_CalendarLog->Gauge_DayLog;
-    case LogMonth: return Frm_CalendarLog->Gauge_MonthLog;
-    case LogYear: return Frm_CalendarLog->Gauge_YearLog;
-    case LogEvents: return Frm_AlarmLog->Gauge_ErrorLog;
-    case LogRadioPackets: return Frm_RFPktLog->Gauge_RFPktLog;
-    default: return nullptr;
-    }
-}
-
-// The block just sent is the last: its answer is no longer awaited.
-void EndLogRead(TFrm_HM_Log &m)
-{
-    m.ExTimer->SetEnabled(false);
-    m.ExTOTimer->SetEnabled(false);
-    QString text = QStringLiteral("Процесс чтения журнала прерван пользователем.");
-    if (Frm_CalendarLog->LogEndReached)
-        text = m.LogBlock == 0 ? QStringLiteral("Журнал пуст. Чтение журнала завершено.")
-                               : QStringLiteral("Последующие записи журнала пусты. Чтение журнала завершено.");
-    m.StatusBar->SetPanelText(0, text);
-    if (QProgressBar *gauge = LogGauge(m.LogKind))
-        gauge->setValue(100);
-}
-
 void SendArchiveBlock(TFrm_HM_Log &m)
 {
     const auto block = pvyr::ReadArchiveBlock(m.LogKind, m.LogBlock, IdentifiedMeter());
@@ -64,8 +34,12 @@ void SendArchiveBlock(TFrm_HM_Log &m)
     }
     Send(m, *block);
     m.RequestKind = ReqArchiveBlockSent;
-    if (m.LogStop)
-        EndLogRead(m);
+    if (m.LogStop) {
+        // The block just sent is the last: its answer is no longer awaited.
+        m.ExTimer->SetEnabled(false);
+        m.ExTOTimer->SetEnabled(false);
+        m.ShowLogReadStopped();
+    }
 }
 
 } // namespace
