@@ -182,11 +182,6 @@ void TFrm_HM_Log::FormClose()
     SaveLastSession();
 }
 
-void TFrm_HM_Log::Btn_ReadDevTypeClick()
-{
-    // The identification request comes with the identification decoders.
-}
-
 void TFrm_HM_Log::Timer_ADC_TestTimer()
 {
     // The flow-test stream reader comes with the flow test.

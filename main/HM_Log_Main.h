@@ -157,6 +157,16 @@ public:
     static QString SN_Format(quint32 number);
     static QString SN_VeltarFormat(quint32 number);
 
+    // ---- Identification (identification/HM_Log_Main_Ident.cpp) ----
+    // The identification answer at FrameStart: sorts the type word into family and model and
+    // hands the answer to its family's parser.
+    void DisplayHC_Msg();
+    void McHM_TypeParsing();
+    void UsHM_TypeParsing();
+    // The end of every identification: the device menus and the configuration and sensor
+    // windows' controls become usable. Hidden menu items stay hidden.
+    void EnableDeviceControls();
+
     // ---- Exchange engine (HM_Log_Main_Exchange.cpp and the files named below) ----
     // The send tail of every request: TxLen bytes of FrameBuf go out while the port is
     // connected, and the answer time-out is armed whether or not they did.
@@ -228,6 +238,7 @@ public:
 
 private:
     void ApplyEditionSwitches();
+    void ParseIdentification(bool mc);    // the steps both families share
     bool ReceivePvyr();                   // false while the answer is incomplete
     void DispatchPvyrAnswer(quint8 code);
     void ShowMeterPassword();             // the password answer, into the factory window

@@ -137,6 +137,7 @@ void TFrm_HM_Log::DispatchPvyrAnswer(quint8 code)
         void (*decode)();
     };
     static const Route routes[] = {
+        {AnswerCode(CmdReadIdentification), [] { Frm_HM_Log->DisplayHC_Msg(); }},
         {AnswerCode(CmdReadDeviceParams), [] { Frm_HM_Cfg->DisplaySC_Msg(); }},
         {AnswerCode(CmdReadUltrasonicSettings), [] { Frm_Other->DisplayUS(); }},
         {AnswerCode(CmdRMV), [] { Frm_Other->DisplayMV(); }},
