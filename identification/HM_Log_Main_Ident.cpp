@@ -74,11 +74,30 @@ void TFrm_HM_Log::Btn_ReadDevTypeClick()
         line->clear();
     for (QLabel *panel : {Frm_ExtInt->Pnl_Serial, Frm_ExtInt->Pnl_Man, Frm_ExtInt->Pnl_Type, Frm_ExtInt->Pnl_Version})
         panel->clear();
-    if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolPVYR) {
+    switch (Frm_IrDA_Cfg->ProtocolIndex) {
+    case TFrm_IrDA_Cfg::ProtocolPVYR:
         TxLen = int(pvyr::BuildFrame(FrameBuf, PvyrAddressByte(), CmdReadIdentification, {}));
         SendSingleFrame(CmdReadIdentification, AnswerTimeout);
+        break;
+    case TFrm_IrDA_Cfg::ProtocolMBus:
+        // Select the identification read-out, then ask for it; the step timer sends both.
+        StartMBusStepList({StepSelectReadoutRHC, StepReqUD2, StepEnd});
+        break;
+    case TFrm_IrDA_Cfg::ProtocolModbus: {
+        const quint8 request[] = {quint8(MeterAddr), quint8(ModbusReadRegisters), 0x00, 0x00, 0x00, 0x12};
+        std::copy(std::begin(request), std::end(request), FrameBuf);
+        const quint16 crc = CalcModBusCRC(0, 5);
+        FrameBuf[6] = quint8(crc);
+        FrameBuf[7] = quint8(crc >> 8);
+        TxLen = 8;
+        MbRegAddr = 0;
+        MbRegCount = 18;
+        SendSingleFrame(ModbusReadRegisters, AnswerTimeout);
+        break;
     }
-    // The text-line protocol has no identification: nothing is sent and nothing waits.
+    default:
+        break;   // the text-line protocol has no identification: nothing is sent, nothing waits
+    }
 }
 
 void TFrm_HM_Log::DisplayHC_Msg()

@@ -199,6 +199,7 @@ constexpr qint32 BroadcastAddress = 255;
 
 // Modbus function of a register write; a broadcast of it gets no answer.
 constexpr int ModbusWriteRegisters = 0x10;
+constexpr int ModbusReadRegisters = 0x03;
 
 // C field of the first SND_UD of an M-Bus step list.
 constexpr qint32 MBusCFieldFirst = 0x53;

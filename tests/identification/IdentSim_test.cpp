@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "ExtInterface.h"
 #include "Other.h"
+#include "RequestStart.h"
 #include "SimLine.h"
 
 using namespace enginetest;
@@ -63,6 +64,34 @@ TEST_F(IdentRequest, TextLinesClearAndSendNothing)
     EXPECT_FALSE(Frm_HM_Log->ExTOTimer->Enabled());
     EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
     EXPECT_TRUE(pty.Read(1, 300).empty());
+}
+
+TEST_F(IdentRequest, ModbusReadsEighteenRegisters)
+{
+    Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolModbus;
+    Frm_HM_Log->MeterAddr = 254;
+    Frm_HM_Log->Btn_ReadDevType->click();
+    EXPECT_EQ(pty.Read(8, 2000), Hex("FE0300000012D1C8"));
+    EXPECT_EQ(Frm_HM_Log->RequestKind, ReqSingleFrame);
+    EXPECT_EQ(Frm_HM_Log->MbRegAddr, 0);
+    EXPECT_EQ(Frm_HM_Log->MbRegCount, 18);
+    EXPECT_EQ(Frm_HM_Log->Lbl_DevType->text(), Waiting);
+}
+
+TEST_F(IdentRequest, MBusLeavesTheTelegramsToTheStepTimer)
+{
+    Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolMBus;
+    Frm_ExtInt->MBusCField = 0x7B;
+    Frm_HM_Log->Btn_ReadDevType->click();
+    TFrm_HM_Log *m = Frm_HM_Log;
+    EXPECT_EQ(m->RequestKind, ReqProtectedWrite);
+    EXPECT_EQ(std::vector<int>(m->StepList, m->StepList + 3), (std::vector<int>{24, 29, 9}));
+    EXPECT_EQ(m->StepIndex, 0);
+    EXPECT_EQ(Frm_ExtInt->MBusCField, 0x53);
+    EXPECT_TRUE(m->ExTimer->Enabled());
+    EXPECT_EQ(m->ExTimer->Interval(), m->MBusSendTO);
+    EXPECT_FALSE(m->ExTOTimer->Enabled());
+    m->ExTimer->SetEnabled(false);   // its telegrams belong to the step timer's own tests
 }
 
 class IdentSim : public ::testing::Test {
@@ -152,6 +181,17 @@ TEST_F(IdentSim, UsMeterFillsTheLinesAndUnlocksTheMenus)
     EXPECT_EQ(Frm_Other->CmBox_DN->currentIndex(), 1);
     EXPECT_EQ(m->ModCode, 70);
     EXPECT_TRUE(DeviceMenusEnabled());
+}
+
+TEST_F(IdentSim, ReadChainIdentifiesAndEnds)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    Frm_HM_Log->StatusBar->SetPanelText(0, QStringLiteral("-"));
+    StartReadChain(ReadSelIdentification);
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Обмен успешно завершен."; }, 3000)) << Panel0().toStdString();
+    EXPECT_EQ(Frm_HM_Log->Lbl_DevType->text(), "Теплосчетчик: ZKP-T 15/0.6");
+    EXPECT_TRUE(DeviceMenusEnabled());
+    EXPECT_EQ(Frm_HM_Log->RequestKind, ReqIdle);
 }
 
 } // namespace
