@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,10 +32,17 @@ const char kUsage[] =
     "  --fw WORD                     firmware version word, hexadecimal (901)\n"
     "  --serial DIGITS               serial number, at most 8 digits (12345678)\n"
     "  --address N                   meter address, 0..255 (1)\n"
+    "  --board HEX                   electronics-board number, 16 hexadecimal digits (2510000000012345)\n"
+    "  --mod N                       modification code, 0..99: digits 3-4 of the board number (10)\n"
+    "  --man LETTERS                 manufacturer, three letters A..Z (ZKP)\n"
+    "  --dn N                        nominal diameter, two digits (15)\n"
+    "  --qn N                        nominal flow in tenths of m3/h, 0..255 (6)\n"
+    "  --pipe return|supply          device type (return)\n"
+    "  --model N                     model byte, 0..255 (0)\n"
     "  --password DIGITS             password, 0..65535 (8627)\n"
     "  --adapter ADDR                an infrared adapter at ADDR (1..254) with the meter behind it\n"
     "  --meter KEY=VALUE,...         one more meter on the line; keys family, type, fw, serial,\n"
-    "                                address, password\n"
+    "                                address, password, board, mod, man, dn, qn, pipe, model\n"
     "  --fault KIND[,every=N][,ms=T][,cmd=C]\n"
     "                                a fault on every N-th answer (1), or on answers to command C;\n"
     "                                KIND silence, checksum, code, noise, split, late, truncated,\n"
@@ -65,6 +74,8 @@ std::vector<std::string> Split(const std::string &text, char by)
     return parts;
 }
 
+std::uint8_t Bcd(unsigned long v) { return static_cast<std::uint8_t>(v / 10 << 4 | v % 10); }
+
 // The meter options, applied in an order that lets --family choose the default type word.
 struct MeterOptions {
     std::optional<Family> family;
@@ -73,6 +84,9 @@ struct MeterOptions {
     std::optional<std::uint32_t> serial;
     std::optional<std::uint8_t> address;
     std::optional<std::uint16_t> password;
+    std::optional<std::array<std::uint8_t, 8>> board;
+    std::optional<std::uint8_t> mod, dn, qn, pipe, model;
+    std::optional<std::string> man;
 
     void Set(const std::string &key, const std::string &value)
     {
@@ -91,6 +105,28 @@ struct MeterOptions {
             address = static_cast<std::uint8_t>(Number(value, 10, 255, "address"));
         } else if (key == "password") {
             password = static_cast<std::uint16_t>(Number(value, 10, 0xFFFF, "password"));
+        } else if (key == "board") {
+            if (value.size() != 16) throw BadOption("bad board number: " + value);
+            std::array<std::uint8_t, 8> b{};
+            for (std::size_t i = 0; i < b.size(); ++i)
+                b[i] = static_cast<std::uint8_t>(Number(value.substr(2 * i, 2), 16, 0xFF, "board number"));
+            board = b;
+        } else if (key == "mod") {
+            mod = Bcd(Number(value, 10, 99, "modification code"));
+        } else if (key == "man") {
+            if (value.size() != 3 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+                throw BadOption("bad manufacturer: " + value);
+            man = value;
+        } else if (key == "dn") {
+            dn = Bcd(Number(value, 10, 99, "DN"));
+        } else if (key == "qn") {
+            qn = static_cast<std::uint8_t>(Number(value, 10, 255, "Qn"));
+        } else if (key == "pipe") {
+            if (value == "return") pipe = 0x04;
+            else if (value == "supply") pipe = 0x0C;
+            else throw BadOption("bad pipe: " + value);
+        } else if (key == "model") {
+            model = static_cast<std::uint8_t>(Number(value, 10, 255, "model"));
         } else {
             throw BadOption("unknown meter key: " + key);
         }
@@ -104,6 +140,13 @@ struct MeterOptions {
         if (serial) s.identity.serial = *serial;
         if (address) s.address = *address;
         if (password) s.session.password = *password;
+        if (board) s.identity.board = *board;
+        if (mod) s.identity.board[1] = *mod;
+        if (man) s.identity.manufacturer = *man;
+        if (dn) s.identity.dn = *dn;
+        if (qn) s.identity.qn = *qn;
+        if (pipe) s.identity.deviceType = *pipe;
+        if (model) s.identity.model = *model;
         return s;
     }
 };
@@ -151,7 +194,8 @@ struct Options {
 
 Options Parse(int argc, char **argv)
 {
-    enum { kProtocol = 1000, kFamily, kType, kFw, kSerial, kAddress, kPassword, kAdapter, kMeter, kFault, kLink, kTrace };
+    enum { kProtocol = 1000, kFamily, kType, kFw, kSerial, kAddress, kPassword, kAdapter, kMeter, kFault, kLink, kTrace,
+           kIdentity };
     static const option longOptions[] = {
         {"protocol", required_argument, nullptr, kProtocol}, {"family", required_argument, nullptr, kFamily},
         {"type", required_argument, nullptr, kType},         {"fw", required_argument, nullptr, kFw},
@@ -159,11 +203,15 @@ Options Parse(int argc, char **argv)
         {"password", required_argument, nullptr, kPassword}, {"adapter", required_argument, nullptr, kAdapter},
         {"meter", required_argument, nullptr, kMeter},       {"fault", required_argument, nullptr, kFault},
         {"link", required_argument, nullptr, kLink},         {"trace", no_argument, nullptr, kTrace},
-        {nullptr, 0, nullptr, 0},
+        {"board", required_argument, nullptr, kIdentity},    {"mod", required_argument, nullptr, kIdentity},
+        {"man", required_argument, nullptr, kIdentity},      {"dn", required_argument, nullptr, kIdentity},
+        {"qn", required_argument, nullptr, kIdentity},       {"pipe", required_argument, nullptr, kIdentity},
+        {"model", required_argument, nullptr, kIdentity},    {nullptr, 0, nullptr, 0},
     };
     Options o;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
+    int index = 0;
+    for (int c; (c = getopt_long(argc, argv, "", longOptions, &index)) != -1;) {
         const std::string arg = optarg ? optarg : "";
         switch (c) {
         case kProtocol:
@@ -173,6 +221,7 @@ Options Parse(int argc, char **argv)
             else throw BadOption("unknown protocol: " + arg);
             break;
         case kFamily: o.meter.Set("family", arg); break;
+        case kIdentity: o.meter.Set(longOptions[index].name, arg); break;   // named as in --meter
         case kType: o.meter.Set("type", arg); break;
         case kFw: o.meter.Set("fw", arg); break;
         case kSerial: o.meter.Set("serial", arg); break;

@@ -61,7 +61,55 @@ int ExitCode(pid_t pid)
     return WEXITSTATUS(status);
 }
 
+// The identification answer of the meter behind the port.
+std::vector<unsigned char> Identification(const std::string &port)
+{
+    std::vector<unsigned char> answer;
+    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return answer;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    const unsigned char probe[] = {0x5A, 0x00, 0x05, 0x01, 0xA1};
+    if (write(fd, probe, sizeof probe) == 5) {
+        pollfd p{fd, POLLIN, 0};
+        unsigned char buf[64];
+        while (answer.size() < 40 && poll(&p, 1, 3000) > 0) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            answer.insert(answer.end(), buf, buf + n);
+        }
+    }
+    close(fd);
+    return answer;
+}
+
 } // namespace
+
+TEST(MeterSimProgram, IdentityKeysSetTheAnswerFields)
+{
+    char dir[] = "/tmp/meter-sim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/port";
+    int out = -1;
+    const pid_t sim = Start({"--link", link, "--family", "us", "--type", "2036", "--fw", "101", "--board",
+                             "2510000000000421", "--mod", "70", "--man", "ABC", "--dn", "20", "--qn", "25",
+                             "--pipe", "supply", "--model", "7"},
+                            out);
+    ASSERT_GT(sim, 0);
+    ASSERT_EQ(ReadLine(out, 20000).rfind("/dev/pts/", 0), 0u);
+    close(out);
+    const std::vector<unsigned char> answer = Identification(link);
+    kill(sim, SIGTERM);
+    EXPECT_EQ(ExitCode(sim), 0);
+    rmdir(dir);
+    ASSERT_EQ(answer.size(), 40u);
+    const std::vector<unsigned char> fields(answer.begin() + 16, answer.begin() + 20);
+    EXPECT_EQ(fields, (std::vector<unsigned char>{0x04, 0x43, 0x0C, 0x20}));
+    const std::vector<unsigned char> board(answer.begin() + 29, answer.begin() + 39);
+    EXPECT_EQ(board, (std::vector<unsigned char>{0x25, 0x70, 0x00, 0x00, 0x00, 0x00, 0x04, 0x21, 25, 7}));
+}
 
 TEST(MeterSimProgram, PrintsThePathKeepsTheLinkAndRemovesItOnTerm)
 {
@@ -76,23 +124,7 @@ TEST(MeterSimProgram, PrintsThePathKeepsTheLinkAndRemovesItOnTerm)
     ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), path);
 
-    const int fd = open(link.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-    const unsigned char probe[] = {0x5A, 0x00, 0x05, 0x01, 0xA1};
-    ASSERT_EQ(write(fd, probe, sizeof probe), 5);
-    std::vector<unsigned char> answer;
-    pollfd p{fd, POLLIN, 0};
-    unsigned char buf[64];
-    while (answer.size() < 40 && poll(&p, 1, 3000) > 0) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        answer.insert(answer.end(), buf, buf + n);
-    }
-    close(fd);
+    const std::vector<unsigned char> answer = Identification(link);
     ASSERT_EQ(answer.size(), 40u);
     EXPECT_EQ(std::vector<unsigned char>(answer.begin() + 12, answer.begin() + 16),
               (std::vector<unsigned char>{0x87, 0x65, 0x43, 0x21}));
@@ -106,7 +138,9 @@ TEST(MeterSimProgram, PrintsThePathKeepsTheLinkAndRemovesItOnTerm)
 TEST(MeterSimProgram, BadOptionsExitWithTwo)
 {
     for (const std::vector<std::string> &args : {std::vector<std::string>{"--bogus"}, {"--fw", "90x"},
-                                                  {"--fault", "late,every=0"}, {"--meter", "colour=red"}, {"stray"}}) {
+                                                  {"--fault", "late,every=0"}, {"--meter", "colour=red"}, {"stray"},
+                                                  {"--mod", "100"}, {"--man", "AbC"}, {"--board", "25"},
+                                                  {"--pipe", "up"}, {"--dn", "1A"}}) {
         SCOPED_TRACE(args[0]);
         int out = -1;
         const pid_t pid = Start(args, out);
