@@ -1,8 +1,15 @@
 #include "ExtInterface.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Bind.h"
+#include "Exchange.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
+#include "Other.h"
+#include "PvyrFrame.h"
+#include "RequestStart.h"
 
 TFrm_ExtInt *Frm_ExtInt = nullptr;
 
@@ -11,6 +18,18 @@ namespace {
 const char *const CurValueCaption = " Текущие измеренные значения ";
 const char *const LastHourCaption = " Измеренные значения на последний час ";
 const char *const LastDayCaption = " Измеренные значения на последние сутки ";
+
+// A value read may take the meter longer than other answers.
+constexpr int ReadTimeout = 2000;
+
+// Each byte as two hexadecimal digits and a blank, the last one included.
+QString HexLine(const quint8 *bytes, int count)
+{
+    QString line;
+    for (int i = 0; i < count; ++i)
+        line += QStringLiteral("%1 ").arg(bytes[i], 2, 16, QChar(u'0')).toUpper();
+    return line;
+}
 
 } // namespace
 
@@ -47,9 +66,8 @@ void TFrm_ExtInt::FormCreate()
 
 void TFrm_ExtInt::Btn_MBusRMVClick()
 {
-    // The request itself is built and sent with the exchange engine; until then the read
-    // only clears what the last one showed.
-    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
+    TFrm_HM_Log *m = Frm_HM_Log;
+    m->StatusBar->SetPanelText(0, QString());
     for (QLabel *panel : {Pnl_Q, Pnl_V, Pnl_M, Pnl_Thot, Pnl_Tcool, Pnl_dT, Pnl_Ver, Pnl_ThotEr,
                           Pnl_TcoolEr, Pnl_dTEr, Pnl_Magnet, Pnl_Pulses1, Pnl_Pulses2, Pnl_Pulses3,
                           Pnl_Pulses4, Pnl_Time})
@@ -58,16 +76,64 @@ void TFrm_ExtInt::Btn_MBusRMVClick()
         for (QLabel *panel : {Pnl_Serial, Pnl_Man, Pnl_Type, Pnl_Version})
             panel->clear();
     }
+    Frm_Other->TechPolling = 0;
+    int expected = 0;
+    switch (Frm_IrDA_Cfg->ProtocolIndex) {
+    case TFrm_IrDA_Cfg::ProtocolPVYR:
+        m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, m->PvyrAddressByte(), CmdRMV, {}));
+        expected = CmdRMV;
+        break;
+    case TFrm_IrDA_Cfg::ProtocolMBus: {
+        MBusCField = NextReqUD2CField(MBusCField);
+        const quint8 c = quint8(MBusCField), a = quint8(m->MeterAddr);
+        const quint8 frame[] = {0x10, c, a, quint8(c + a), 0x16};
+        std::copy(std::begin(frame), std::end(frame), m->FrameBuf);
+        m->TxLen = 5;
+        expected = c;
+        m->AddExchangeLogLine(HexLine(frame, 5));
+        break;
+    }
+    case TFrm_IrDA_Cfg::ProtocolModbus: {
+        const quint16 first = RdBtn_LastDayValue->isChecked() ? 0x1200 : RdBtn_LastHourValue->isChecked() ? 0x1100 : 0x1000;
+        const quint16 count = first == 0x1000 ? 22 : 20;
+        const quint8 request[] = {quint8(m->MeterAddr), quint8(ModbusReadRegisters), quint8(first >> 8), quint8(first),
+                                  quint8(count >> 8), quint8(count)};
+        std::copy(std::begin(request), std::end(request), m->FrameBuf);
+        const quint16 crc = m->CalcModBusCRC(0, 5);
+        m->FrameBuf[6] = quint8(crc);
+        m->FrameBuf[7] = quint8(crc >> 8);
+        m->TxLen = 8;
+        expected = ModbusReadRegisters;
+        m->MbRegAddr = first;
+        m->MbRegCount = count;
+        break;
+    }
+    default:
+        return;   // text lines carry no value read; the last frame must not go out again
+    }
+    SendSingleFrame(expected, ReadTimeout);
 }
 
 void TFrm_ExtInt::Btn_CalibrOffClick()
 {
-    // The telegram goes out with the exchange engine; the magnet, pulse and time panels keep
-    // their texts.
-    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
+    // The magnet, pulse and time panels keep their texts.
+    TFrm_HM_Log *m = Frm_HM_Log;
+    m->StatusBar->SetPanelText(0, QString());
     for (QLabel *panel : {Pnl_Q, Pnl_V, Pnl_M, Pnl_Thot, Pnl_Tcool, Pnl_dT, Pnl_Serial, Pnl_Man,
                           Pnl_Type, Pnl_Version, Pnl_Ver, Pnl_ThotEr, Pnl_TcoolEr, Pnl_dTEr})
         panel->clear();
+    Frm_Other->TechPolling = 0;
+    // An M-Bus long frame whatever the protocol: switch calibration off at this window's address.
+    MBusCField = NextSndUDCField(MBusCField);
+    const quint8 c = quint8(MBusCField), a = quint8(SpEdit_PrimAddr->value());
+    const quint8 frame[] = {0x68, 0x06, 0x06, 0x68, c, a, 0x51, 0x00, 0xFD, 0x15, 0x00, 0x16};
+    std::copy(std::begin(frame), std::end(frame), m->FrameBuf);
+    quint8 sum = 0;
+    for (int i = 4; i <= 9; ++i)
+        sum = quint8(sum + m->FrameBuf[i]);
+    m->FrameBuf[10] = sum;
+    m->TxLen = 12;
+    SendSingleFrame(c, ReadTimeout);
 }
 
 void TFrm_ExtInt::RdBtn_CurValueChange()

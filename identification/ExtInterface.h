@@ -26,6 +26,11 @@ public:
 
     // C field of the next M-Bus telegram; only its low byte is sent.
     qint32 MBusCField = 0x5B;
+
+    // The C field of the next REQ_UD2 (0x5B and 0x7B alternate) and of the next SND_UD (0x53
+    // and 0x73): the meter tells a repeat from a new telegram by the changed bit.
+    static qint32 NextReqUD2CField(qint32 c) { return c == 0x7B ? 0x5B : 0x7B; }
+    static qint32 NextSndUDCField(qint32 c) { return c == 0x73 ? 0x53 : 0x73; }
 };
 
 extern TFrm_ExtInt *Frm_ExtInt;
