@@ -91,8 +91,9 @@ TEST_F(Ident, TypeWordsGiveFamilyAndModel)
         Identify(f);
         EXPECT_EQ(m->DeviceFamily, c.family) << std::hex << c.type;
         EXPECT_EQ(m->DeviceModel, c.model) << std::hex << c.type;
-        if (c.family != 2)
+        if (c.family != 2) {
             EXPECT_EQ(m->DevTypeCode, c.type);
+        }
     }
 }
 
