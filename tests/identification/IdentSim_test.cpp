@@ -194,4 +194,20 @@ TEST_F(IdentSim, ReadChainIdentifiesAndEnds)
     EXPECT_EQ(Frm_HM_Log->RequestKind, ReqIdle);
 }
 
+TEST_F(IdentSim, InterfaceDialogOkOpensThePortAndIdentifies)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    Frm_HM_Log->StatusBar->SetPanelText(0, QStringLiteral("-"));
+    Frm_IrDA_Cfg->CmBox_Port->setEditText(QString::fromStdString(line.SlavePath()));
+    Frm_IrDA_Cfg->Btn_Ok->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Обмен успешно завершен."; }, 3000)) << Panel0().toStdString();
+    EXPECT_TRUE(Frm_HM_Log->SerialPort->Connected());
+    EXPECT_EQ(Frm_HM_Log->Lbl_DevType->text(), "Теплосчетчик: ZKP-T 15/0.6");
+    EXPECT_TRUE(DeviceMenusEnabled());
+    EXPECT_EQ(Frm_HM_Log->RequestKind, ReqIdle);
+    const auto requests = line.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bytes, Hex("5A000501A1"));
+}
+
 } // namespace
