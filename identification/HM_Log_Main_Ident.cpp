@@ -5,6 +5,7 @@
 #include <array>
 
 #include "Colors.h"
+#include "Controls.h"
 #include "ExtInterface.h"
 #include "HM_Config.h"
 #include "IdentAnswer.h"
@@ -16,12 +17,6 @@
 #include "ValueFormat.h"
 
 namespace {
-
-void SetMenuEnabled(QMenu *menu, bool enabled)
-{
-    menu->setEnabled(enabled);
-    menu->menuAction()->setEnabled(enabled);
-}
 
 // The configuration window's labels that are grey until a meter is identified.
 std::array<QLabel *, 15> DeviceParamLabels()
@@ -205,7 +200,7 @@ void TFrm_HM_Log::ParseIdentification(bool mc)
 void TFrm_HM_Log::EnableDeviceControls()
 {
     for (QMenu *menu : {ItemDevice, ItemInterface, ItemDebug, ItemPoverka})
-        SetMenuEnabled(menu, true);
+        tk::SetMenuEnabled(menu, true);
     for (QAction *item : {ItemIntTrans, ItemIntCfg, ItemIntSearch, ItemSetParam, ItemHMcfg})
         item->setEnabled(true);
 

@@ -10,6 +10,7 @@
 #include "BroadcastSet.h"
 #include "Bind.h"
 #include "Colors.h"
+#include "Controls.h"
 #include "ExtInterface.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Veltar.h"
@@ -31,12 +32,6 @@ constexpr int ParityNone = 0, ParityEven = 1;
 constexpr int StopBits1 = 0;
 
 const QString NoPortText = QStringLiteral("COM ???");
-
-void SetMenuEnabled(QMenu *menu, bool enabled)
-{
-    menu->setEnabled(enabled);
-    menu->menuAction()->setEnabled(enabled);
-}
 
 void SetGroupState(QWidget *group, bool enabled)
 {
@@ -364,11 +359,11 @@ void TFrm_IrDA_Cfg::RdBtn_pVYRClick()
     main->ItemLog->setEnabled(true);
     main->ItemAlarmLog->setEnabled(true);
     main->ItemPswChange->setEnabled(true);
-    SetMenuEnabled(main->ItemInterface, false);
-    SetMenuEnabled(main->ItemDebug, false);
+    tk::SetMenuEnabled(main->ItemInterface, false);
+    tk::SetMenuEnabled(main->ItemDebug, false);
     main->ItemIntSearch->setEnabled(false);
     main->ItemSetParam->setEnabled(false);
-    SetMenuEnabled(main->ItemPoverka, false);
+    tk::SetMenuEnabled(main->ItemPoverka, false);
 
     SetAddrModesEnabled(false);
     ProtocolIndex = ProtocolPVYR;
@@ -398,9 +393,9 @@ void TFrm_IrDA_Cfg::RdBtn_MBusClick()
 
     for (QAction *item : {main->ItemIntSearch, main->ItemSetParam, main->ItemPswChange})
         item->setEnabled(true);
-    SetMenuEnabled(main->ItemInterface, true);
-    SetMenuEnabled(main->ItemDebug, true);
-    SetMenuEnabled(main->ItemPoverka, true);
+    tk::SetMenuEnabled(main->ItemInterface, true);
+    tk::SetMenuEnabled(main->ItemDebug, true);
+    tk::SetMenuEnabled(main->ItemPoverka, true);
     main->ItemLog->setEnabled(false);
     main->ItemAlarmLog->setEnabled(false);
 
@@ -432,12 +427,12 @@ void TFrm_IrDA_Cfg::RdBtn_ModBusClick()
 
     main->ItemIntSearch->setEnabled(true);
     main->ItemSetParam->setEnabled(true);
-    SetMenuEnabled(main->ItemInterface, true);
-    SetMenuEnabled(main->ItemDebug, true);
+    tk::SetMenuEnabled(main->ItemInterface, true);
+    tk::SetMenuEnabled(main->ItemDebug, true);
     main->ItemLog->setEnabled(false);
     main->ItemAlarmLog->setEnabled(false);
     main->ItemPswChange->setEnabled(false);
-    SetMenuEnabled(main->ItemPoverka, false);
+    tk::SetMenuEnabled(main->ItemPoverka, false);
 
     SetAddrModesEnabled(true);
     SetMeterAddrByMode();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -60,6 +61,12 @@ void SetPasswordChar(QLineEdit *edit, QChar shown)
         style->setParent(QCoreApplication::instance());
     }
     edit->setStyle(style);
+}
+
+void SetMenuEnabled(QMenu *menu, bool enabled)
+{
+    menu->setEnabled(enabled);
+    menu->menuAction()->setEnabled(enabled);
 }
 
 } // namespace tk

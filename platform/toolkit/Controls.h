@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QMenu;
 
 namespace tk {
 
@@ -14,5 +15,7 @@ void FillCombo(QComboBox *box, const QStringList &items);
 void AddComboItem(QComboBox *box, const QString &item);
 // The character that a password edit shows for each typed one.
 void SetPasswordChar(QLineEdit *edit, QChar shown);
+// A menu and the menu-bar item that opens it are enabled and disabled together.
+void SetMenuEnabled(QMenu *menu, bool enabled);
 
 } // namespace tk
