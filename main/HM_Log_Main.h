@@ -249,3 +249,6 @@ private:
 };
 
 extern TFrm_HM_Log *Frm_HM_Log;
+
+// Status panel 0 holds the result of the last exchange, replaced by each new one.
+inline void ShowExchangeStatus(const QString &text) { Frm_HM_Log->StatusBar->SetPanelText(0, text); }

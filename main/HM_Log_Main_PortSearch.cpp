@@ -9,8 +9,6 @@
 
 namespace {
 
-void Status(const QString &text) { Frm_HM_Log->StatusBar->SetPanelText(0, text); }
-
 // Opens the ports of the list from PortSearchIndex on until one opens, and has the step
 // timer probe it; a port that does not open is passed over without a word.
 void OpenNextSearchPort(TFrm_HM_Log &main)
@@ -33,7 +31,7 @@ void OpenNextSearchPort(TFrm_HM_Log &main)
         ++main.PortSearchIndex;
     }
     if (!port->Connected() && main.PortSearchIndex >= ports->count()) {
-        Status(QStringLiteral("Теплосчетчик не обнаружен."));
+        ShowExchangeStatus(QStringLiteral("Теплосчетчик не обнаружен."));
         main.Lbl_DevType->setText(QStringLiteral("Поиск завершен, теплосчетчик не обнаружен."));
     }
 }
@@ -43,10 +41,10 @@ void OpenNextSearchPort(TFrm_HM_Log &main)
 void TFrm_HM_Log::ItemDevSeachClick()
 {
     if (Frm_IrDA_Cfg->ProtocolIndex != TFrm_IrDA_Cfg::ProtocolPVYR) {
-        Status(QStringLiteral("Не возможно осуществить поиск счетчиков в данном режиме."));
+        ShowExchangeStatus(QStringLiteral("Не возможно осуществить поиск счетчиков в данном режиме."));
         return;
     }
-    Status(QString());
+    ShowExchangeStatus(QString());
     Lbl_DevType->setText(QStringLiteral("Идет поиск, пожалуйста подождите."));
     for (QLabel *line : {Lbl_DevType1, Lbl_DevType2, Lbl_DevType3, Lbl_DevType4})
         line->clear();
@@ -57,7 +55,7 @@ void TFrm_HM_Log::ItemDevSeachClick()
     if (SerialPort->Connected())
         SerialPort->Close();
     if (Frm_IrDA_Cfg->CmBox_Port->count() == 0) {
-        Status(QStringLiteral("Ни один последовательный порт не определен."));
+        ShowExchangeStatus(QStringLiteral("Ни один последовательный порт не определен."));
         return;
     }
     PortSearchIndex = 0;

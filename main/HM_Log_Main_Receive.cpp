@@ -34,7 +34,6 @@ namespace {
 
 constexpr int ReadChunk = 256;   // one read per event
 
-void Status(const QString &text) { Frm_HM_Log->StatusBar->SetPanelText(0, text); }
 
 // A pulse volume shown on the current-values window, in litres.
 qint32 PulseLitres(const QString &caption)
@@ -72,7 +71,7 @@ void TFrm_HM_Log::OnReceiveChars(QObject *)
         RestartAnswerTimeout();
     }
     if (EditionCode == EditionFactory)
-        Status(StatusBar->PanelText(0) + QLatin1Char(' ') + QString::number(RxCount));
+        ShowExchangeStatus(StatusBar->PanelText(0) + QLatin1Char(' ') + QString::number(RxCount));
 }
 
 void TFrm_HM_Log::RestartAnswerTimeout()
@@ -91,13 +90,13 @@ void TFrm_HM_Log::ShowAnswerCheckError(pvyr::Check check)
 {
     switch (check) {
     case pvyr::Check::BadSync:
-        Status(QStringLiteral("Извините, ошибка обмена. Неверный синхробайт сообщения."));
+        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Неверный синхробайт сообщения."));
         break;
     case pvyr::Check::BadChecksum:
-        Status(QStringLiteral("Извините, ошибка обмена. Ошибка контрольной суммы сообщения."));
+        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Ошибка контрольной суммы сообщения."));
         break;
     case pvyr::Check::WrongCode:
-        Status(QStringLiteral("Извините, ошибка обмена. Получен неверный код команды."));
+        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Получен неверный код команды."));
         break;
     default:
         break;
@@ -120,7 +119,7 @@ bool TFrm_HM_Log::ReceivePvyr()
         const pvyr::Check check = pvyr::CheckAnswer(held, room, ExpectedCmd);
         if (check == pvyr::Check::Valid) {
             DispatchPvyrAnswer(held[3]);
-            Status(QStringLiteral("Обмен успешно завершен."));
+            ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
             PulseCheckAfterAnswer();
         } else {
             ShowAnswerCheckError(check);
@@ -206,7 +205,7 @@ void TFrm_HM_Log::ArchiveTail()
         return;
     // The archive decoder clears the flag when it takes a block; still set, the block is lost.
     if (AnswerStarted) {
-        Status(StatusBar->PanelText(0) + QStringLiteral("  ") + QString::number(LogRetries));
+        ShowExchangeStatus(StatusBar->PanelText(0) + QStringLiteral("  ") + QString::number(LogRetries));
         ArchiveBlockRetry(false);
     }
     if (LogStop) {
@@ -219,10 +218,10 @@ void TFrm_HM_Log::ArchiveTail()
 void TFrm_HM_Log::ShowLogReadStopped()
 {
     if (Frm_CalendarLog->LogEndReached)
-        Status(LogBlock == 0 ? QStringLiteral("Журнал пуст. Чтение журнала завершено.")
+        ShowExchangeStatus(LogBlock == 0 ? QStringLiteral("Журнал пуст. Чтение журнала завершено.")
                              : QStringLiteral("Последующие записи журнала пусты. Чтение журнала завершено."));
     else
-        Status(QStringLiteral("Процесс чтения журнала прерван пользователем."));
+        ShowExchangeStatus(QStringLiteral("Процесс чтения журнала прерван пользователем."));
     QProgressBar *gauge = nullptr;
     switch (LogKind) {
     case LogHour: gauge = Frm_CalendarLog->Gauge_HourLog; break;

@@ -9,7 +9,6 @@
 #include "RequestStart.h"
 
 namespace {
-void Status(const QString &text) { Frm_HM_Log->StatusBar->SetPanelText(0, text); }
 
 // The calibration point reports in its own coding: the low four bits 0 is success, and the
 // point's bit names the shape that shows it.
@@ -21,7 +20,7 @@ void ShowCalibrationPoint(quint8 status)
         tk::SetColor(Frm_Other->Shape_Low, colour);
     if (status == 0x80)
         tk::SetColor(Frm_Other->Shape_High, colour);
-    Status(ok ? QStringLiteral("Калибровка успешно завершена.") : QStringLiteral("Не удалось провести калибровку."));
+    ShowExchangeStatus(ok ? QStringLiteral("Калибровка успешно завершена.") : QStringLiteral("Не удалось провести калибровку."));
 }
 } // namespace
 
@@ -38,23 +37,23 @@ void TFrm_HM_Log::HM_ErrMsg_Read()
         if (ExpectedCmd == CmdCalibrationPoint)
             ShowCalibrationPoint(status);
         else
-            Status(QStringLiteral("Извините, ошибка обмена.") + StatusErrorText(status));
+            ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена.") + StatusErrorText(status));
         RxCount = 0;
         return;   // the chain stops; a failed write leaves the session to the meter
     }
 
-    Status(QStringLiteral("Обмен успешно завершен."));
+    ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
     const bool session = ExpectedCmd == CmdPasswordSession;
     if (ExpectedCmd == CmdResistanceCalibration)
-        Status(QStringLiteral("Калибровка успешно завершена."));
+        ShowExchangeStatus(QStringLiteral("Калибровка успешно завершена."));
     if (session && RequestKind == ReqOpenSession)
-        Status(QStringLiteral("Парольная сессия успешно открыта."));
+        ShowExchangeStatus(QStringLiteral("Парольная сессия успешно открыта."));
     if (session && RequestKind == ReqCloseSession)
-        Status(QStringLiteral("Парольная сессия успешно закрыта."));
+        ShowExchangeStatus(QStringLiteral("Парольная сессия успешно закрыта."));
     if (session && RequestKind == ReqCloseSessionNewPsw)
-        Status(QStringLiteral("Парольная сессия успешно закрыта с изменением пароля."));
+        ShowExchangeStatus(QStringLiteral("Парольная сессия успешно закрыта с изменением пароля."));
     if (ExpectedCmd == CmdChangePassword)
-        Status(QStringLiteral("Новый пароль успешно принят."));
+        ShowExchangeStatus(QStringLiteral("Новый пароль успешно принят."));
 
     // The chain moves on only for the answer to its own frame: an adapter command sent in
     // between leaves RequestKind as it was and must not open or close anything.

@@ -19,8 +19,6 @@
 
 namespace {
 
-void Status(const QString &text) { Frm_HM_Log->StatusBar->SetPanelText(0, text); }
-
 const QString BroadcastSentText = QStringLiteral("Широковещательная команда записи успешно передана.");
 
 // Progress of a run in percent; an empty run is complete.
@@ -49,12 +47,12 @@ void TFrm_HM_Log::ExTOTimerTimer()
     if (protocol != TFrm_IrDA_Cfg::ProtocolTextLines)
         AnswerDone = 1;
     if (!AnswerErrorShown)
-        Status(QStringLiteral("Извините, ошибка обмена. Устройство не отвечает."));
+        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Устройство не отвечает."));
     const bool proprietary = protocol == TFrm_IrDA_Cfg::ProtocolPVYR;
     const bool mbus = protocol == TFrm_IrDA_Cfg::ProtocolMBus;
 
     if (RequestKind == ReqArchiveBlockSent && ExpectedCmd == CmdReadArchiveBlock) {
-        Status(QStringLiteral("Извините, ошибка связи. Теплосчетчик не отвечает.  ") + QString::number(LogRetries));
+        ShowExchangeStatus(QStringLiteral("Извините, ошибка связи. Теплосчетчик не отвечает.  ") + QString::number(LogRetries));
         ArchiveBlockRetry(true);
     }
     if (proprietary && RequestKind == ReqPortSearch && ExpectedCmd == CmdReadIdentification)
@@ -92,7 +90,7 @@ bool TFrm_HM_Log::MoveBroadcastOn()
 
     const auto finish = [this, busRun] {
         if (FrameWritten)
-            Status(BroadcastSentText);
+            ShowExchangeStatus(BroadcastSentText);
         if (busRun) {
             Frm_BroadSet->PrBar_Set->setValue(100);
             RequestKind = ReqIdle;
@@ -126,7 +124,7 @@ void TFrm_HM_Log::BusConfigDeviceFailed()
     QString endText;
     bool last = false;
     if (byList && !mbus) {
-        Status(QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры счетчику с зав.№ ")
+        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры счетчику с зав.№ ")
                + (run->CurDevice < grid->RowCount() ? grid->Cells(0, run->CurDevice) : QString()) + ".");
         run->PrBar_Set->setValue(Percent(run->CurDevice, grid->RowCount() - 1));
         SetGridCell(grid, 1, run->CurDevice, QStringLiteral("Ошибка"));
@@ -136,7 +134,7 @@ void TFrm_HM_Log::BusConfigDeviceFailed()
     } else {
         const int first = run->SpEdit_AddrSt->value();
         const int final = run->SpEdit_AddrFin->value();
-        Status(QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры счетчику с адресом ")
+        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры счетчику с адресом ")
                + QString::number(run->CurDevice) + ".");
         run->PrBar_Set->setValue(Percent(run->CurDevice, final));
         if (byList) {
@@ -157,11 +155,11 @@ void TFrm_HM_Log::BusConfigDeviceFailed()
     if (!mbus)
         run->CurDevFailed = 1;
     if (last) {
-        Status(endText);
+        ShowExchangeStatus(endText);
         RequestKind = ReqIdle;
     } else if (run->AbortRequested) {
         run->PrBar_Set->setValue(100);
-        Status(endText);
+        ShowExchangeStatus(endText);
         ExTimer->SetEnabled(false);
         RequestKind = ReqIdle;
     } else {
@@ -184,12 +182,12 @@ void TFrm_HM_Log::ArchiveBlockRetry(bool fullStop)
     }
     ++LogBlock;
     if (LogBlock < ArchiveBlockLimit(DeviceFamily, LogKind, FwVersion)) {
-        Status(QStringLiteral("Переход на следующий блок ") + QString::number(LogBlock)
+        ShowExchangeStatus(QStringLiteral("Переход на следующий блок ") + QString::number(LogBlock)
                + (fullStop ? QStringLiteral(".") : QString()));
         LogRetries = 0;
         Frm_CalendarLog->LogRowCount += 8;
         StartArchiveBlock(ArchiveSkipInterval);
     } else {
-        Status(StatusBar->PanelText(0) + QStringLiteral("  Окончание повторных запросов."));
+        ShowExchangeStatus(StatusBar->PanelText(0) + QStringLiteral("  Окончание повторных запросов."));
     }
 }
