@@ -278,6 +278,8 @@ void TFrm_HM_Log::ItemLogClick()
     for (tk::StringGrid *grid : {log->StrGrid_Day, log->StrGrid_Month, log->StrGrid_Year})
         grid->SetColCount(12);
     setWidths(1152);
+    // An earlier opening for a newer meter cut the tables to 8 columns and with them their captions.
+    log->SetTableCaptions();
     log->StrGrid_Hour->SetColWidths(12, 80);
     log->StrGrid_Hour->SetColWidths(13, 80);
     log->StrGrid_Hour->SetCells(12, 0, QStringLiteral("RunTime, h"));
@@ -297,11 +299,12 @@ void TFrm_HM_Log::ItemLogClick()
         setWidths(window + 260);
         const QString captions[] = {QStringLiteral("MCU Temp"), QStringLiteral("Bat, V"),
                                     QStringLiteral("Bat Min, V"), QStringLiteral("Bat RF, V")};
+        const int widths[] = {80, 50, 70, 60};
         for (tk::StringGrid *grid : grids) {
             const int first = grid->ColCount();
             grid->SetColCount(first + 4);
             for (int i = 0; i < 4; ++i) {
-                grid->SetColWidths(first + i, 80);
+                grid->SetColWidths(first + i, widths[i]);
                 grid->SetCells(first + i, 0, captions[i]);
             }
         }

@@ -218,7 +218,8 @@ void TFrm_HM_Log::ArchiveTail()
 void TFrm_HM_Log::ShowLogReadStopped()
 {
     if (Frm_CalendarLog->LogEndReached)
-        ShowExchangeStatus(LogBlock == 0 ? QStringLiteral("Журнал пуст. Чтение журнала завершено.")
+        // Whether any record came: LogBlock is never 0 once a block has been read.
+        ShowExchangeStatus(Frm_CalendarLog->LogRowCount == 0 ? QStringLiteral("Журнал пуст. Чтение журнала завершено.")
                              : QStringLiteral("Последующие записи журнала пусты. Чтение журнала завершено."));
     else
         ShowExchangeStatus(QStringLiteral("Процесс чтения журнала прерван пользователем."));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "ArchiveLayouts.h"
 #include "BroadcastSet.h"
 #include "CalendarLog.h"
 #include "DevSearch.h"
@@ -181,7 +182,7 @@ void TFrm_HM_Log::ArchiveBlockRetry(bool fullStop)
         return;
     }
     ++LogBlock;
-    if (LogBlock < ArchiveBlockLimit(DeviceFamily, LogKind, FwVersion)) {
+    if (LogBlock < archive::SkipLimit(DeviceFamily, LogKind, FwVersion)) {
         ShowExchangeStatus(QStringLiteral("Переход на следующий блок ") + QString::number(LogBlock)
                + (fullStop ? QStringLiteral(".") : QString()));
         LogRetries = 0;
