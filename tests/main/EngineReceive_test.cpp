@@ -362,7 +362,7 @@ TEST_F(Receive, ArchiveReadEndsAtTheNextAnswerOnceStopped)
     TFrm_HM_Log *m = Frm_HM_Log;
     const struct {
         quint8 endReached;
-        int block;
+        int rows;
         QString text;
     } cases[] = {
         {0, 5, "Процесс чтения журнала прерван пользователем."},
@@ -377,7 +377,8 @@ TEST_F(Receive, ArchiveReadEndsAtTheNextAnswerOnceStopped)
         m->RequestKind = ReqArchiveBlockSent;
         Send("5A000710300C42", CmdReadArchiveBlock);
         // A block that the decoder takes: no retry, only the end.
-        m->LogBlock = c.block;
+        m->LogBlock = 5;
+        Frm_CalendarLog->LogRowCount = c.rows;
         Answer("5A0007900000AE");
         EXPECT_EQ(Panel0(), c.text);
         EXPECT_FALSE(m->ExTimer->Enabled());

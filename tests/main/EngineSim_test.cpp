@@ -116,7 +116,8 @@ TEST_F(EngineSim, ArchiveBlockWithoutAValidAnswerIsAskedFiveTimesThenSkipped)
     for (int i = 0; i < 4; ++i)
         ExpectPause(requests, answers, i, 1500ms);
     ExpectPause(requests, answers, 4, 2500ms);
-    EXPECT_EQ(m->LogBlock, 2);
+    // Block 2 is erased: the read goes on at the next group.
+    EXPECT_EQ(m->LogBlock, 32);
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 8);
 }
 

@@ -400,7 +400,11 @@ TEST_P(CalendarLogs, ColumnsWidthsAndNotes)
         EXPECT_EQ(log->StrGrid_Hour->Cells(17, 0).toStdString(), "Bat RF, V");
         EXPECT_EQ(log->StrGrid_Day->Cells(12, 0).toStdString(), "MCU Temp");
         EXPECT_EQ(log->StrGrid_Year->Cells(15, 0).toStdString(), "Bat RF, V");
-        EXPECT_EQ(log->StrGrid_Year->ColWidths(15), 80);
+        const int widths[] = {80, 50, 70, 60};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(log->StrGrid_Hour->ColWidths(14 + i), widths[i]) << i;
+            EXPECT_EQ(log->StrGrid_Year->ColWidths(12 + i), widths[i]) << i;
+        }
     }
 }
 

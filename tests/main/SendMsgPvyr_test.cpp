@@ -246,7 +246,7 @@ TEST(SendMsgPvyr, ArchiveStopSendsTheBlockOnceThenEndsTheRead)
     const struct {
         qint32 log;
         quint8 endReached;
-        qint32 block;
+        qint32 rows;   // records read so far
         QProgressBar *gauge;
         const char *text;
     } cases[] = {
@@ -262,7 +262,8 @@ TEST(SendMsgPvyr, ArchiveStopSendsTheBlockOnceThenEndsTheRead)
         Reset();
         c.gauge->setValue(0);
         Frm_HM_Log->LogKind = c.log;
-        Frm_HM_Log->LogBlock = c.block;
+        Frm_HM_Log->LogBlock = 5;
+        Frm_CalendarLog->LogRowCount = c.rows;
         Frm_HM_Log->LogStop = 1;
         Frm_CalendarLog->LogEndReached = c.endReached;
         Frm_HM_Log->ExTimer->SetInterval(500);
