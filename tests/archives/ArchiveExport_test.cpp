@@ -233,7 +233,7 @@ TEST_F(Export, AFullTableIsWrittenWholeAndGapsDoNotEndIt)
     for (int row = 1; row < grid->RowCount(); ++row)
         FillRow(grid, row, {QStringLiteral("01.03.2024 %1:00:00").arg(row % 24, 2, 10, QLatin1Char('0')),
                             QString::number(row), "123456.01", "123456.02", "123456.03", "123456.04",
-                            "123456.05", "123456.0600"});
+                            "123456.05", "123456.06 and more"});
     chosen = Path(QStringLiteral("full.csv"));
     Frm_CalendarLog->Btn_HourSave->click();
     const QStringList lines = Saved(chosen).split(QStringLiteral("\r\n"));
