@@ -52,13 +52,35 @@ struct Session {
 
 // Archive blocks (command 0x10, answer 0x90), by the archive code of the request
 // (0x50 hour, 0x20 day, 0x30 month, 0x60 year, 0x40 events, 0x70 radio packets).
+// A fault of one archive block: the next `times` answers to it (-1 every one).
+struct BlockFault {
+    enum Kind { Silence, BadChecksum, Status, Short, Late } kind = Silence;
+    int times = 1;
+    std::uint8_t status = 3;   // Status: the status code answered instead of the records
+    std::size_t keep = 48;     // Short: the record bytes kept, in a valid frame
+    int ms = 1500;             // Late: the delay of the answer
+};
+
 struct Archives {
     static constexpr std::uint8_t kHour = 0x50, kDay = 0x20, kMonth = 0x30, kYear = 0x60,
                                   kEvents = 0x40, kRadio = 0x70;
     // blocks[code][n] is the record bytes of block n; a block not set answers with emptyBlock.
     std::map<std::uint8_t, std::map<int, Bytes>> blocks;
     Bytes emptyBlock = Bytes(128, 0xFF);   // four 32-byte or two 64-byte records, all empty
+    std::map<std::pair<std::uint8_t, int>, BlockFault> faults;   // by code and block number
+    bool endless = false;                  // blocks not set hold records too: the log never ends
 };
+
+// A 32-byte record of the Mc family's hour, day, month and year logs, coded by the firmware's
+// generation: packed date up to 0x799, Unix seconds above.
+struct McRecord {
+    std::int64_t time = 0;        // Unix seconds
+    std::uint32_t q = 0, v = 0, m = 0;   // thousandths of Gcal, hundredths of m3 and t
+    std::int16_t tIn = 0, tOut = 0;      // hundredths of a degree
+    std::uint16_t normal = 0;     // minutes (hour log) or hours
+    Bytes Encode(std::uint8_t code, std::uint16_t fw) const;
+};
+
 
 // Answers of the plain reads (the read chains): the payload after the answer code, by request
 // command. A read not in the map is an unknown command (status 3).
@@ -79,9 +101,14 @@ struct MeterState {
     Archives archives;
     Reads reads;
     Writes writes;
+    int answerDelayMs = 0;      // set by a handler: the answer it built leaves this much later
 
     // A meter of the family with the defaults of that family (type word 0x1010 or 0x2010).
     static MeterState Of(Family family);
 };
+
+// Fills the Mc family's logs with a few days of records up to `now` (Unix seconds): three days
+// of hours, three days, a month and a year, from block 1 on. Other layouts stay empty.
+void AddSampleRecords(MeterState &state, std::int64_t now);
 
 } // namespace sim

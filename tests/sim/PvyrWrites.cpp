@@ -24,7 +24,6 @@ void AddSettingsWrites(PvyrTable &table)
     table[0x20] = {AcceptWrite, true, DeviceParamsLength};
     table[0x2B] = {AcceptWrite, true, LengthIs(16)};
     table[0x3C] = {AcceptWrite, true, PulseDevicesLength};
-    table[0x33] = {AcceptWrite, true, LengthIs(6)};
 }
 
 void AddRadioWrites(PvyrTable &table)

@@ -16,6 +16,8 @@ public:
     virtual std::optional<Bytes> Answer(Protocol protocol, std::span<const std::uint8_t> frame) = 0;
     // Bytes the device sends of its own accord at this moment (a measurement stream); the line
     // asks every few milliseconds.
+    // How much later than at once the answer just given leaves (taken once per answer).
+    virtual int TakeAnswerDelayMs() { return 0; }
     virtual Bytes Unsolicited(std::chrono::steady_clock::time_point now)
     {
         (void)now;

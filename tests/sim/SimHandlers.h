@@ -61,7 +61,7 @@ void AddIdentification(PvyrTable &table);   // 0x01
 void AddSession(PvyrTable &table);          // 0x40 session, 0x41 password change
 void AddSettingsWrites(PvyrTable &table);   // protected writes of the meter's settings
 void AddRadioWrites(PvyrTable &table);      // protected writes of the radio modules
-void AddArchives(PvyrTable &table);         // 0x10 archive blocks
+void AddArchives(PvyrTable &table);         // 0x10 archive blocks, 0x33 clearing the logs
 
 // Helpers of the areas: status 0 after keeping the write's data in MeterState::writes.
 Reply AcceptWrite(MeterState &state, const pvyr::Request &request);

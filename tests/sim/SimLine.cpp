@@ -242,6 +242,7 @@ void SimLine::Dispatch(Bytes frame, Clock::time_point now)
 {
     bool answered = false;
     Bytes answer;
+    int delayMs = 0;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         requests_.push_back({frame, now});
@@ -252,6 +253,7 @@ void SimLine::Dispatch(Bytes frame, Clock::time_point now)
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "meter-sim: no answer to %s: %s\n", HexText(frame).c_str(), e.what());
             }
+            delayMs = std::max(delayMs, d->TakeAnswerDelayMs());
             if (!a) continue;
             answer = answered ? Collide(answer, *a) : std::move(*a);
             answered = true;
@@ -259,7 +261,9 @@ void SimLine::Dispatch(Bytes frame, Clock::time_point now)
     }
     if (!answered) return;
     const auto fault = faults_.Take(CommandOf(protocol_, frame));
-    Queue(Shape(protocol_, frame, std::move(answer), fault), Clock::now());
+    auto pieces = Shape(protocol_, frame, std::move(answer), fault);
+    if (!pieces.empty()) pieces.front().delayMs += delayMs;
+    Queue(std::move(pieces), Clock::now());
 }
 
 void SimLine::Queue(std::vector<AnswerPiece> pieces, Clock::time_point now)

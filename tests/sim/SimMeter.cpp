@@ -1,5 +1,7 @@
 #include "SimMeter.h"
 
+#include <utility>
+
 namespace sim {
 
 SimMeter::SimMeter(std::mutex &lineLock, MeterState state) : lock_(lineLock), state_(std::move(state)) {}
@@ -42,6 +44,11 @@ std::optional<Bytes> SimMeter::AnswerPassedOn(std::span<const std::uint8_t> fram
     const auto r = pvyr::Parse(frame);
     if (!r) return std::nullopt;
     return AnswerPvyr(*r);
+}
+
+int SimMeter::TakeAnswerDelayMs()
+{
+    return std::exchange(state_.answerDelayMs, 0);
 }
 
 std::optional<Bytes> SimMeter::AnswerPvyr(const pvyr::Request &r)

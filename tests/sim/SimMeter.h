@@ -28,6 +28,7 @@ public:
     std::optional<Bytes> Answer(Protocol protocol, std::span<const std::uint8_t> frame) override;
     // A proprietary frame that an adapter passes on: answered whatever its address byte.
     std::optional<Bytes> AnswerPassedOn(std::span<const std::uint8_t> frame);
+    int TakeAnswerDelayMs() override;
 
 private:
     std::optional<Bytes> AnswerPvyr(const pvyr::Request &request);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -47,6 +48,13 @@ const char kUsage[] =
     "                                a fault on every N-th answer (1), or on answers to command C;\n"
     "                                KIND silence, checksum, code, noise, split, late, truncated,\n"
     "                                trailing, burst, echo, hangup; T the gap or delay in ms\n"
+    "  --archive sample|empty|endless the archives: a few days of records (sample), none, or\n"
+    "                                records in every block\n"
+    "  --archive-fault LOG:BLOCK:KIND[,times=N][,ms=T][,status=S][,keep=B]\n"
+    "                                a fault of one archive block; LOG hour, day, month, year,\n"
+    "                                events, radio; KIND silence, checksum, status, short, late;\n"
+    "                                N answers (1, -1 every one), T the delay, S the status code,\n"
+    "                                B the record bytes a short answer keeps\n"
     "  --link PATH                   symbolic link to the port (/tmp/meter-sim)\n"
     "  --trace                       every read and write in hex on stderr\n";
 
@@ -182,12 +190,54 @@ FaultRule ParseFault(const std::string &text)
     return rule;
 }
 
+std::pair<std::pair<std::uint8_t, int>, BlockFault> ParseBlockFault(const std::string &text)
+{
+    const auto parts = Split(text, ',');
+    const auto head = parts.empty() ? std::vector<std::string>{} : Split(parts[0], ':');
+    if (head.size() != 3) throw BadOption("bad archive fault: " + text);
+    static const std::pair<const char *, std::uint8_t> logs[] = {
+        {"hour", Archives::kHour},     {"day", Archives::kDay},      {"month", Archives::kMonth},
+        {"year", Archives::kYear},     {"events", Archives::kEvents}, {"radio", Archives::kRadio},
+    };
+    static const std::pair<const char *, BlockFault::Kind> kinds[] = {
+        {"silence", BlockFault::Silence}, {"checksum", BlockFault::BadChecksum}, {"status", BlockFault::Status},
+        {"short", BlockFault::Short},     {"late", BlockFault::Late},
+    };
+    int code = -1;
+    for (const auto &[name, c] : logs)
+        if (head[0] == name) code = c;
+    if (code < 0) throw BadOption("bad archive log: " + head[0]);
+    const int block = static_cast<int>(Number(head[1], 10, 0xFFFF, "block"));
+    BlockFault f;
+    bool known = false;
+    for (const auto &[name, k] : kinds) {
+        if (head[2] == name) {
+            f.kind = k;
+            known = true;
+        }
+    }
+    if (!known) throw BadOption("bad archive fault kind: " + head[2]);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const auto eq = parts[i].find('=');
+        const std::string key = parts[i].substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : parts[i].substr(eq + 1);
+        if (key == "times") f.times = value == "-1" ? -1 : static_cast<int>(Number(value, 10, 1000000, "times"));
+        else if (key == "ms") f.ms = static_cast<int>(Number(value, 10, 600000, "ms"));
+        else if (key == "status") f.status = static_cast<std::uint8_t>(Number(value, 10, 255, "status"));
+        else if (key == "keep") f.keep = Number(value, 10, 128, "keep");
+        else throw BadOption("unknown archive fault key: " + key);
+    }
+    return {{static_cast<std::uint8_t>(code), block}, f};
+}
+
 struct Options {
     Protocol protocol = Protocol::Pvyr;
     MeterOptions meter;
     std::optional<std::uint8_t> adapter;
     std::vector<MeterState> more;
     std::vector<FaultRule> faults;
+    std::string archive = "sample";
+    std::map<std::pair<std::uint8_t, int>, BlockFault> blockFaults;
     std::string link = "/tmp/meter-sim";
     bool trace = false;
 };
@@ -195,7 +245,7 @@ struct Options {
 Options Parse(int argc, char **argv)
 {
     enum { kProtocol = 1000, kFamily, kType, kFw, kSerial, kAddress, kPassword, kAdapter, kMeter, kFault, kLink, kTrace,
-           kIdentity };
+           kIdentity, kArchive, kArchiveFault };
     static const option longOptions[] = {
         {"protocol", required_argument, nullptr, kProtocol}, {"family", required_argument, nullptr, kFamily},
         {"type", required_argument, nullptr, kType},         {"fw", required_argument, nullptr, kFw},
@@ -206,7 +256,8 @@ Options Parse(int argc, char **argv)
         {"board", required_argument, nullptr, kIdentity},    {"mod", required_argument, nullptr, kIdentity},
         {"man", required_argument, nullptr, kIdentity},      {"dn", required_argument, nullptr, kIdentity},
         {"qn", required_argument, nullptr, kIdentity},       {"pipe", required_argument, nullptr, kIdentity},
-        {"model", required_argument, nullptr, kIdentity},    {nullptr, 0, nullptr, 0},
+        {"model", required_argument, nullptr, kIdentity},    {"archive", required_argument, nullptr, kArchive},
+        {"archive-fault", required_argument, nullptr, kArchiveFault}, {nullptr, 0, nullptr, 0},
     };
     Options o;
     opterr = 0;
@@ -244,6 +295,11 @@ Options Parse(int argc, char **argv)
             break;
         }
         case kFault: o.faults.push_back(ParseFault(arg)); break;
+        case kArchive:
+            if (arg != "sample" && arg != "empty" && arg != "endless") throw BadOption("bad archive: " + arg);
+            o.archive = arg;
+            break;
+        case kArchiveFault: o.blockFaults.insert(ParseBlockFault(arg)); break;
         case kLink:
             if (arg.empty()) throw BadOption("empty link path");
             o.link = arg;
@@ -302,12 +358,16 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     SimLine line(o.protocol);
+    MeterState first = o.meter.Build();
+    if (o.archive == "sample") AddSampleRecords(first, static_cast<std::int64_t>(std::time(nullptr)));
+    first.archives.endless = o.archive == "endless";
+    first.archives.faults = o.blockFaults;
     if (o.adapter) {
         AdapterState a;
         a.address = *o.adapter;
-        line.AddMeterBehind(line.AddAdapter(a), o.meter.Build());
+        line.AddMeterBehind(line.AddAdapter(a), std::move(first));
     } else {
-        line.AddMeter(o.meter.Build());
+        line.AddMeter(std::move(first));
     }
     for (MeterState &m : o.more) line.AddMeter(std::move(m));
     for (const FaultRule &f : o.faults) line.Faults().Add(f);
