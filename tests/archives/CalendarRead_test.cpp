@@ -367,3 +367,46 @@ TEST(CalendarLayout, ClickingADataRowSelectsIt)
     EXPECT_EQ(log->SelectedRow, 3);
     log->hide();
 }
+
+// An older Us meter silent from hour block 415 ends there instead of retrying every block to
+// the family's 800.
+TEST_F(CalendarRead, AGivenUpBlockNeverSkipsPastTheLayoutsLimit)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    const struct {
+        int family, fw, block;
+        bool goesOn;
+    } cases[] = {
+        {FamilyUs, 0x111, 415, false},
+        {FamilyUs, 0x111, 414, true},
+        {FamilyUs, 0x200, 415, true},
+        {FamilyMc, 0x1501, 415, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.block);
+        ResetExchange();
+        m->DeviceFamily = c.family;
+        m->FwVersion = c.fw;
+        m->LogKind = LogHour;
+        m->LogBlock = c.block;
+        m->LogRetries = 4;
+        m->RequestKind = ReqArchiveBlockSent;
+        m->StatusBar->SetPanelText(0, QStringLiteral("silent"));
+        m->ArchiveBlockRetry(true);
+        EXPECT_EQ(m->ExTimer->Enabled(), c.goesOn);
+        EXPECT_EQ(m->StatusBar->PanelText(0).endsWith("  Окончание повторных запросов."), !c.goesOn);
+    }
+}
+
+TEST_F(CalendarRead, AClearStopsTheTimeOutOfTheRequestItReplaces)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    m->ExTOTimer->SetInterval(1000);
+    m->ExTOTimer->SetEnabled(true);
+    auto shown = AnswerPassword(tk::mrOk);
+    Frm_CalendarLog->Btn_HourClear->click();
+    EXPECT_TRUE(*shown);
+    EXPECT_FALSE(m->ExTOTimer->Enabled());
+    EXPECT_TRUE(m->ExTimer->Enabled());
+    EXPECT_EQ(m->RequestKind, ReqOpenSession);
+}

@@ -1,0 +1,330 @@
+// The calendar-log window reading the simulated meter's archives over a pseudo-terminal: the
+// blocks asked in their order and pace, the texts the user sees, the rows, stops, faults, a
+// late answer after a new read, and clearing a log under password.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <set>
+
+#include "../config/TestWindows.h"
+#include "Application.h"
+#include "Password.h"
+#include "SimLine.h"
+#include "StringGrid.h"
+
+using namespace testwin;
+using namespace std::chrono_literals;
+using testsupport::WaitUntil;
+
+namespace {
+
+const QString Ok = QStringLiteral("Обмен успешно завершен.");
+const QString Stopped = QStringLiteral("Процесс чтения журнала прерван пользователем.");
+
+QString Panel0() { return Frm_HM_Log->StatusBar->PanelText(0); }
+
+// Four time-stamped records of the hour (or any) log, the first at `hour` hours after 01.03.2024.
+sim::Bytes Records(int hour, int count = 4)
+{
+    sim::Bytes block;
+    for (int i = 0; i < 4; ++i) {
+        sim::McRecord r;
+        r.time = 1709251200 + std::int64_t(hour + i) * 3600;
+        r.q = 1000 + std::uint32_t(hour + i);
+        r.normal = 60;
+        const sim::Bytes one = i < count ? r.Encode(sim::Archives::kHour, 0x901) : sim::Bytes(32, 0xFF);
+        block.insert(block.end(), one.begin(), one.end());
+    }
+    return block;
+}
+
+class CalendarSim : public ::testing::Test {
+protected:
+    explicit CalendarSim(const QString &version = QStringLiteral("9.21.051")) : windows(version) {}
+
+    void SetUp() override
+    {
+        tk::SetDecimalSeparator(u'.');
+        ResetExchange();
+        Frm_HM_Log->DeviceFamily = FamilyMc;
+        Frm_HM_Log->FwVersion = 0x901;
+        line.AddMeter(sim::MeterState::Of(sim::Family::Mc));
+        line.Start();
+        Frm_HM_Log->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
+        Frm_HM_Log->SerialPort->Open();
+        ASSERT_TRUE(Frm_HM_Log->SerialPort->Connected());
+        // Every text panel 0 shows, in order, as the user would have seen it.
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            if (texts.empty() || texts.back() != Panel0())
+                texts.push_back(Panel0());
+        });
+        watch.start(5);
+    }
+    void TearDown() override
+    {
+        watch.stop();
+        ResetExchange();
+        Frm_HM_Log->ExTOTimer->SetEnabled(false);
+        Frm_HM_Log->SerialPort->Close();
+        line.Stop();
+        tk::SetDecimalSeparator(QChar());
+    }
+
+    // Block numbers asked, in order.
+    std::vector<int> Blocks() const
+    {
+        std::vector<int> blocks;
+        for (const auto &r : line.Requests())
+            if (r.bytes.size() >= 7 && r.bytes[3] == 0x10)
+                blocks.push_back(r.bytes.size() == 8 ? r.bytes[5] << 8 | r.bytes[6] : r.bytes[5]);
+        return blocks;
+    }
+    // The pause before each request from the one before.
+    void ExpectPausesAtLeast(std::chrono::milliseconds pause, std::size_t from = 1) const
+    {
+        const auto requests = line.Requests();
+        for (std::size_t i = from; i < requests.size(); ++i)
+            EXPECT_GE(requests[i].at - requests[i - 1].at, pause) << "request " << i;
+    }
+    bool Seen(const QString &text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+
+    ProgramWindows windows;
+    sim::SimLine line{sim::Protocol::Pvyr};
+    QTimer watch;
+    std::vector<QString> texts;
+};
+
+} // namespace
+
+TEST_F(CalendarSim, AnEmptyHourLogIsProbedAtThreeBlocks)
+{
+    Frm_CalendarLog->Btn_HourLogRead->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Журнал пуст. Чтение журнала завершено."; }, 6000)) << Panel0().toStdString();
+    EXPECT_EQ(Blocks(), (std::vector<int>{1, 32, 64}));
+    ExpectPausesAtLeast(500ms);
+    EXPECT_EQ(Frm_CalendarLog->Gauge_HourLog->value(), 100);
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 0);
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 3; }, 700));
+}
+
+TEST_F(CalendarSim, RecordsThenEmptyBlocksEndTheLogAndARowCanBeChosen)
+{
+    line.WithState([](sim::MeterState &s) {
+        for (int b = 1; b <= 3; ++b)
+            s.archives.blocks[sim::Archives::kHour][b] = Records(4 * b);
+    });
+    Frm_CalendarLog->Btn_HourLogRead->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Последующие записи журнала пусты. Чтение журнала завершено."; }, 8000))
+        << Panel0().toStdString();
+    EXPECT_EQ(Blocks(), (std::vector<int>{1, 2, 3, 4, 32, 64}));
+    EXPECT_TRUE(Seen("Обмен успешно завершен.") || Seen("Обмен успешно завершен.  /2"));
+    tk::StringGrid *grid = Frm_CalendarLog->StrGrid_Hour;
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 12);
+    EXPECT_EQ(grid->Cells(0, 1), "01.03.2024 04:00:00");
+    EXPECT_EQ(grid->Cells(1, 12), "1.015");
+    EXPECT_EQ(grid->Cells(7, 12), "0");
+    EXPECT_EQ(grid->Cells(0, 13), "");
+    EXPECT_EQ(Frm_CalendarLog->Gauge_HourLog->value(), 100);
+
+    grid->setCurrentCell(5, 1);
+    emit grid->cellClicked(5, 1);
+    EXPECT_EQ(Frm_CalendarLog->SelectedRow, 5);
+    EXPECT_EQ(Frm_CalendarLog->Lbl_HourSelect->text(), "Выбрана строка 5 из часового журнала");
+}
+
+TEST_F(CalendarSim, AFullYearLogIsReadToItsLastBlock)
+{
+    line.WithState([](sim::MeterState &s) { s.archives.endless = true; });
+    Frm_CalendarLog->Btn_YearLogRead->click();
+    // The pace is checked elsewhere: here each due block is asked at once.
+    const auto hurry = [] {
+        TFrm_HM_Log *m = Frm_HM_Log;
+        if (m->RequestKind == ReqArchiveBlockDue && m->ExTimer->Enabled())
+            m->ExTimerTimer();
+        return Frm_CalendarLog->Gauge_YearLog->value() == 100 && m->RequestKind == ReqArchiveBlockSent
+               && !m->ExTOTimer->Enabled();
+    };
+    ASSERT_TRUE(WaitUntil(hurry, 30000)) << Panel0().toStdString();
+    const auto blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 63u);
+    EXPECT_EQ(blocks.front(), 1);
+    EXPECT_EQ(blocks.back(), 63);
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 252);
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Year->RowCount(), 257);
+    EXPECT_NE(Frm_CalendarLog->StrGrid_Year->Cells(0, 252), "");
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Year->Cells(0, 253), "");
+    EXPECT_EQ(Panel0(), Ok);
+    EXPECT_TRUE(Seen("Содержимое журнала полностью считано.") || Panel0() == Ok);
+}
+
+TEST_F(CalendarSim, FiveSilentAttemptsSkipTheBlockAndLeaveEightRows)
+{
+    line.WithState([](sim::MeterState &s) {
+        s.archives.blocks[sim::Archives::kDay][1] = Records(0);
+        s.archives.blocks[sim::Archives::kDay][2] = Records(4);   // never heard
+        s.archives.blocks[sim::Archives::kDay][3] = Records(8, 1);
+        s.archives.faults[{sim::Archives::kDay, 2}] = {sim::BlockFault::Silence, 5};
+    });
+    Frm_CalendarLog->Btn_DayLogRead->click();
+    ASSERT_TRUE(WaitUntil([] { return Frm_CalendarLog->LogRowCount >= 13; }, 20000)) << Panel0().toStdString();
+    const auto blocks = Blocks();
+    ASSERT_GE(blocks.size(), 7u);
+    EXPECT_EQ(std::vector<int>(blocks.begin(), blocks.begin() + 7), (std::vector<int>{1, 2, 2, 2, 2, 2, 3}));
+    // The fifth time-out's text ("... 4") gives way to the skip's in the same handler.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(Seen("Извините, ошибка связи. Теплосчетчик не отвечает.  " + QString::number(i))) << i;
+    EXPECT_TRUE(Seen("Переход на следующий блок 3."));
+    const auto requests = line.Requests();
+    for (int i = 2; i <= 5; ++i)
+        EXPECT_GE(requests[i].at - requests[i - 1].at, 2500ms) << i;   // time-out 1000 + repeat 1500
+    EXPECT_GE(requests[6].at - requests[5].at, 3500ms);                // time-out 1000 + skip 2500
+    tk::StringGrid *grid = Frm_CalendarLog->StrGrid_Day;
+    EXPECT_EQ(grid->Cells(0, 4), "01.03.2024 03:00:00");
+    EXPECT_EQ(grid->Cells(0, 5), "");
+    EXPECT_EQ(grid->Cells(0, 12), "");
+    EXPECT_EQ(grid->Cells(0, 13), "01.03.2024 08:00:00");
+}
+
+TEST_F(CalendarSim, StopWhileDueWhileAwaitedAndDuringARepeat)
+{
+    // While due: the block still goes out, then the read ends.
+    Frm_CalendarLog->Btn_MonthLogRead->click();
+    Frm_CalendarLog->Btn_MonthAbort->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+    EXPECT_EQ(Blocks(), (std::vector<int>{1}));
+    EXPECT_EQ(Frm_CalendarLog->Gauge_MonthLog->value(), 100);
+
+    // While awaited: the answer's rows are still added.
+    line.ClearRecords();
+    line.WithState([](sim::MeterState &s) {
+        s.archives.blocks[sim::Archives::kMonth][1] = Records(0, 2);
+        s.archives.faults[{sim::Archives::kMonth, 1}] = {sim::BlockFault::Late, 1, 3, 48, 300};
+    });
+    Frm_CalendarLog->Btn_MonthLogRead->click();
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, 3000));
+    Frm_CalendarLog->Btn_MonthAbort->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 2);
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
+
+    // During a repeat wait: the repeat is sent and ends the read.
+    line.ClearRecords();
+    line.WithState([](sim::MeterState &s) {
+        s.archives.faults[{sim::Archives::kMonth, 1}] = {sim::BlockFault::Silence, -1};
+    });
+    Frm_CalendarLog->Btn_MonthLogRead->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка связи. Теплосчетчик не отвечает.  0"; }, 3000));
+    Frm_CalendarLog->Btn_MonthAbort->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+    EXPECT_EQ(Blocks(), (std::vector<int>{1, 1}));
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 2; }, 1500));
+}
+
+TEST_F(CalendarSim, AMeterWithoutALayoutIsAskedOnce)
+{
+    line.WithState([](sim::MeterState &s) {
+        s.identity.family = sim::Family::Us;
+        s.identity.fwVersion = 0x113;
+    });
+    Frm_HM_Log->DeviceFamily = FamilyUs;
+    Frm_HM_Log->FwVersion = 0x113;
+    Frm_CalendarLog->Btn_HourLogRead->click();
+    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() == 1 && Panel0() == Ok; }, 3000)) << Panel0().toStdString();
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 1000));
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 0);
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(0, 1), "");
+}
+
+TEST_F(CalendarSim, ALateAnswerAfterANewReadStartIsNotTaken)
+{
+    line.WithState([](sim::MeterState &s) {
+        s.archives.blocks[sim::Archives::kHour][1] = Records(0);
+        s.archives.faults[{sim::Archives::kHour, 1}] = {sim::BlockFault::Late, 1, 3, 48, 250};
+        s.archives.blocks[sim::Archives::kDay][1] = Records(100, 1);
+    });
+    Frm_CalendarLog->Btn_HourLogRead->click();
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, 3000));
+    Frm_CalendarLog->Btn_DayLogRead->click();
+    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() >= 2; }, 3000));
+    ASSERT_TRUE(WaitUntil([] { return Frm_CalendarLog->LogRowCount == 1 && Frm_HM_Log->LogBlock == 32; }, 3000));
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(0, 1), "");
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->Cells(0, 1), "05.03.2024 04:00:00");
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->Cells(0, 2), "");
+    const auto blocks = Blocks();
+    EXPECT_EQ(std::vector<int>(blocks.begin(), blocks.begin() + 2), (std::vector<int>{1, 1}));
+    EXPECT_EQ(line.Requests()[1].bytes[4], 0x20);   // the day log's block 1
+}
+
+TEST_F(CalendarSim, AShortAnswerGivesTheRecordsItHolds)
+{
+    line.WithState([](sim::MeterState &s) {
+        s.archives.blocks[sim::Archives::kHour][1] = Records(0);
+        s.archives.faults[{sim::Archives::kHour, 1}] = {sim::BlockFault::Short, 1, 3, 48};
+    });
+    Frm_CalendarLog->Btn_HourLogRead->click();
+    ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->LogBlock == 2; }, 3000)) << Panel0().toStdString();
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 1);
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(0, 1), "01.03.2024");
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(0, 2), "");
+    Frm_CalendarLog->Btn_HourAbort->click();
+}
+
+namespace {
+class CalendarSimService : public CalendarSim {
+protected:
+    CalendarSimService() : CalendarSim(QStringLiteral("9.21.052")) {}
+};
+} // namespace
+
+TEST_F(CalendarSimService, ClearingALogRunsThePasswordChain)
+{
+    line.WithState([](sim::MeterState &s) {
+        s.archives.blocks[sim::Archives::kYear][1] = Records(0);
+        s.archives.blocks[sim::Archives::kHour][1] = Records(0);
+        s.identity.fwVersion = 0x1102;
+    });
+    Frm_HM_Log->FwVersion = 0x1102;
+    ASSERT_FALSE(Frm_CalendarLog->Btn_YearClear->isHidden());
+    auto shown = AnswerPassword(tk::mrOk, [] { Frm_Password->Edit_Psw->setText(QStringLiteral("8627")); });
+    Frm_CalendarLog->Btn_YearClear->click();
+    ASSERT_TRUE(*shown);
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Парольная сессия успешно закрыта."; }, 5000)) << Panel0().toStdString();
+    const auto requests = line.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(sim::HexText(requests[1].bytes), "5A 00 06 33 13 " + sim::HexText(sim::Bytes{requests[1].bytes[5]}));
+    EXPECT_EQ(requests[0].bytes[3], 0x40);
+    EXPECT_EQ(requests[2].bytes[3], 0x40);
+    const auto answers = line.Writes();
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_GE(requests[i].at - answers[i - 1].at, 495ms) << i;
+    EXPECT_TRUE(Seen("Парольная сессия успешно открыта."));
+    const auto state = line.State();
+    EXPECT_EQ(state.archives.blocks.count(sim::Archives::kYear), 0u);
+    EXPECT_EQ(state.archives.blocks.count(sim::Archives::kHour), 1u);
+    // The tables are not touched by a clear.
+    EXPECT_EQ(Frm_HM_Log->LogKind, LogYear);
+}
+
+TEST_F(CalendarSimService, ClearingWaitsTwoSecondsForItsAnswer)
+{
+    line.Faults().ForCommand(0x33, sim::Fault::Silence);
+    auto shown = AnswerPassword(tk::mrOk, [] { Frm_Password->Edit_Psw->setText(QStringLiteral("8627")); });
+    Frm_CalendarLog->Btn_ClearLogs->click();
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2; }, 3000));
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка обмена. Устройство не отвечает."; }, 4000))
+        << Panel0().toStdString();
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 1900ms);
+    EXPECT_EQ(line.Requests()[1].bytes[4], 0x03);   // an older meter clears every log at once
+}
+
+TEST_F(CalendarSimService, AWrongPasswordSendsNoClear)
+{
+    auto shown = AnswerPassword(tk::mrOk, [] { Frm_Password->Edit_Psw->setText(QStringLiteral("1111")); });
+    Frm_CalendarLog->Btn_HourClear->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0().contains("неверный пароль"); }, 3000)) << Panel0().toStdString();
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 800));
+}
