@@ -68,32 +68,21 @@ void TFrm_CalendarLog::DecodeMcBlock(int logKind, tk::StringGrid *grid, QProgres
     const auto layout = archive::SelectLayout(logKind, FamilyMc, m->FwVersion);
     if (!layout)
         return;
-    // Records end before the answer's checksum byte; one that does not is not read, so no byte
-    // of an earlier answer left in the buffer ever shows.
-    const int frame = m->FrameStart;
-    const int checksumAt = std::min(frame + m->FrameBuf[frame + 2] - 1, m->RxCount - 1);
+    // The answer as far as it came, to its checksum: no byte of an earlier answer left in the
+    // buffer is ever read.
+    const int frame = std::clamp(m->FrameStart, 0, TFrm_HM_Log::FrameBufSize);
+    const int held = std::clamp(m->RxCount, frame, TFrm_HM_Log::FrameBufSize);
+    const auto answer = archive::AnswerBytes(std::span<const quint8>(m->FrameBuf + frame, std::size_t(held - frame)));
     if (layout->twoByteHead)
         ++m->FrameStart;
-    const int first = frame + archive::FirstRecordByte(*layout);
-    const archive::DateField date = archive::McDateField(logKind, m->FwVersion);
-    int empty = 0;
-    for (int i = 0; i < layout->records; ++i) {
-        const int at = first + i * layout->recordSize;
-        if (at + layout->recordSize > checksumAt) {
-            ++empty;
-            continue;
-        }
-        const std::span<const quint8> record(m->FrameBuf + at, std::size_t(layout->recordSize));
-        if (archive::IsEmptyRecord(record, date)) {
-            ++empty;
-            continue;
-        }
+    const archive::McBlock block = archive::DecodeMcBlock(answer, logKind, m->FwVersion, m->EditionCode);
+    for (const auto &cells : block.rows) {
         const int row = NextRecordRow(grid);
-        for (const archive::Cell &cell : archive::McRecordCells(logKind, record, m->FwVersion, m->EditionCode))
+        for (const archive::Cell &cell : cells)
             grid->SetCells(cell.col, row, cell.text);
         ++LogRowCount;
     }
-    AdvanceBlock(empty, *layout, gauge);
+    AdvanceBlock(block.empty, *layout, gauge);
 }
 
 void TFrm_CalendarLog::DisplayMA_McHL() { DecodeMcBlock(LogHour, StrGrid_Hour, Gauge_HourLog); }

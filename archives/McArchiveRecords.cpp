@@ -1,5 +1,8 @@
 #include "McArchiveRecords.h"
 
+#include <algorithm>
+
+#include "ArchiveLayouts.h"
 #include "Exchange.h"
 #include "ValueFormat.h"
 
@@ -79,6 +82,37 @@ DateField McDateField(int logKind, int fwVersion)
     if (McTimeStamped(fwVersion))
         return DateField::TimeStamp;
     return logKind == LogHour ? DateField::PackedDayHour : DateField::PackedDate;
+}
+
+std::span<const quint8> AnswerBytes(std::span<const quint8> held)
+{
+    if (held.size() < 3)
+        return {};
+    return held.first(std::min<std::size_t>(held[2], held.size()));
+}
+
+McBlock DecodeMcBlock(std::span<const quint8> answer, int logKind, int fwVersion, int editionCode)
+{
+    McBlock block;
+    const auto layout = SelectLayout(logKind, FamilyMc, fwVersion);
+    if (!layout)
+        return block;
+    const std::size_t checksumAt = answer.empty() ? 0 : answer.size() - 1;
+    const DateField date = McDateField(logKind, fwVersion);
+    for (int i = 0; i < layout->records; ++i) {
+        const std::size_t at = std::size_t(FirstRecordByte(*layout) + i * layout->recordSize);
+        if (at + std::size_t(layout->recordSize) > checksumAt) {
+            ++block.empty;
+            continue;
+        }
+        const auto record = answer.subspan(at, std::size_t(layout->recordSize));
+        if (IsEmptyRecord(record, date)) {
+            ++block.empty;
+            continue;
+        }
+        block.rows.push_back(McRecordCells(logKind, record, fwVersion, editionCode));
+    }
+    return block;
 }
 
 std::vector<Cell> McRecordCells(int logKind, std::span<const quint8> record, int fwVersion, int editionCode)
