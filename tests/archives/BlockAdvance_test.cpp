@@ -5,6 +5,10 @@
 
 #include "ArchiveLayouts.h"
 #include "Exchange.h"
+#include "PvyrFrame.h"
+#include "PvyrRequests.h"
+
+#include <QByteArray>
 
 using namespace archive;
 
@@ -121,4 +125,34 @@ TEST(ArchiveLayout, GaugeRoundsTiesToEven)
     EXPECT_EQ(GaugePercent(12, 160), 8);    // 7.5
     EXPECT_EQ(GaugePercent(33, 64), 52);    // 51.56
     EXPECT_EQ(GaugePercent(1, 0), 100);
+}
+
+// The frames of the archive reads and of clearing, as they go out (address byte 0 or the
+// adapter's, CRC-8 at the end).
+TEST(ArchiveRequests, FramesToTheByte)
+{
+    const auto frame = [](const pvyr::Request &r, quint8 address) {
+        std::array<std::uint8_t, 64> buf{};
+        const std::size_t n = pvyr::BuildFrame(buf, address, r.cmd, r.data);
+        return QByteArray(reinterpret_cast<const char *>(buf.data()), qsizetype(n)).toHex(' ').toUpper();
+    };
+    const pvyr::Meter mc901{FamilyMc, 0x901, 0}, mc1000{FamilyMc, 0x1000, 0}, us{FamilyUs, 0x200, 0},
+        mc1101{FamilyMc, 0x1101, 0}, mc1102{FamilyMc, 0x1102, 0};
+    const struct {
+        const char *what;
+        pvyr::Request request;
+        quint8 address;
+        const char *bytes;
+    } cases[] = {
+        {"hour block 3, 0x901", *pvyr::ReadArchiveBlock(LogHour, 3, mc901), 0, "5A 00 07 10 50 03 59"},
+        {"hour block 300, 0x1000", *pvyr::ReadArchiveBlock(LogHour, 300, mc1000), 0, "5A 00 08 10 50 01 2C 39"},
+        {"hour block 300, 0x901: low byte", *pvyr::ReadArchiveBlock(LogHour, 300, mc901), 0, "5A 00 07 10 50 2C 3B"},
+        {"year block 2, family 1", *pvyr::ReadArchiveBlock(LogYear, 2, us), 0, "5A 00 08 10 60 00 02 1F"},
+        {"adapter 7", *pvyr::ReadArchiveBlock(LogHour, 3, mc901), 7, "5A 07 07 10 50 03 08"},
+        {"clear year, family 1", pvyr::ClearLogs(LogYear, us), 0, "5A 00 06 33 13 D6"},
+        {"clear all, 0x1101", pvyr::ClearLogs(LogAll, mc1101), 0, "5A 00 06 33 03 4B"},
+        {"clear all, 0x1102", pvyr::ClearLogs(LogAll, mc1102), 0, "5A 00 06 33 FF 9C"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frame(c.request, c.address).toStdString(), c.bytes) << c.what;
 }
