@@ -69,14 +69,10 @@ void TFrm_CalendarLog::FormCreate()
     for (tk::StringGrid *grid : grids) {
         grid->SetColCount(12);
         grid->setFixedWidth(1030);
-        grid->SetColWidths(0, 120);
-        for (int col = 3; col <= 10; ++col)
-            grid->SetColWidths(col, 80);
-        grid->SetColWidths(11, 40);
     }
     PageCtrl_Log->setFixedWidth(1040);
     SetClientSize(1042, height());
-    SetTableCaptions();
+    LayOutTableColumns();
     PageCtrl_Log->setCurrentIndex(0);
     for (QCheckBox *box : {ChBox_HLSD, ChBox_DLSD, ChBox_MLSD, ChBox_YLSD}) {
         box->setVisible(false);
@@ -91,7 +87,7 @@ void TFrm_CalendarLog::FormCreate()
         clear->setVisible(service);
 }
 
-void TFrm_CalendarLog::SetTableCaptions()
+void TFrm_CalendarLog::LayOutTableColumns()
 {
     const QString common[] = {QStringLiteral("                Дата"), QStringLiteral("    Q, Гкал"),
                               QStringLiteral("   V, куб.м"),          QStringLiteral("   M, кг"),
@@ -107,6 +103,10 @@ void TFrm_CalendarLog::SetTableCaptions()
         for (int i = 0; i < 5; ++i)
             grid->SetCells(6 + i, 0, grid == StrGrid_Hour ? hourTimes[i] : dayTimes[i]);
         grid->SetCells(11, 0, QStringLiteral("Блок"));
+        grid->SetColWidths(0, 120);
+        for (int col = 3; col <= 10; ++col)
+            grid->SetColWidths(col, 80);
+        grid->SetColWidths(11, 40);
     }
 }
 

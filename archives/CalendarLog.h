@@ -80,9 +80,9 @@ public:
     // The table row for record LogRowCount + 1; a table that is full grows by it.
     int NextRecordRow(tk::StringGrid *grid);
 
-    // The captions of row 0 of the four tables; an opening that widens a table puts back the
-    // ones a narrower layout dropped.
-    void SetTableCaptions();
+    // The captions of row 0 and the column widths the four tables get at creation; an opening
+    // that widens a table puts back what a narrower layout dropped.
+    void LayOutTableColumns();
 
     // The saving steps of every log export: the dialog, the name and separator rule, the
     // overwrite question, one checked write in code page 1251 and its report. header and rows

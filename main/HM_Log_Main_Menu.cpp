@@ -278,8 +278,9 @@ void TFrm_HM_Log::ItemLogClick()
     for (tk::StringGrid *grid : {log->StrGrid_Day, log->StrGrid_Month, log->StrGrid_Year})
         grid->SetColCount(12);
     setWidths(1152);
-    // An earlier opening for a newer meter cut the tables to 8 columns and with them their captions.
-    log->SetTableCaptions();
+    // An earlier opening for a newer meter cut the tables to 8 columns, and with them their
+    // captions and widths.
+    log->LayOutTableColumns();
     log->StrGrid_Hour->SetColWidths(12, 80);
     log->StrGrid_Hour->SetColWidths(13, 80);
     log->StrGrid_Hour->SetCells(12, 0, QStringLiteral("RunTime, h"));

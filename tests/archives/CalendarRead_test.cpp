@@ -334,6 +334,8 @@ TEST(CalendarLayout, AWiderOpeningShowsTheCaptionsANarrowOneDropped)
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->ColCount(), 12);
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->Cells(9, 0), "tGmax, ч.");
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(11, 0), "Блок");
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->ColWidths(10), 80);
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->ColWidths(11), 40);
 }
 
 TEST(CalendarLayout, ClickingADataRowSelectsIt)
