@@ -120,7 +120,7 @@ TEST_F(CalendarSim, RecordsThenEmptyBlocksEndTheLogAndARowCanBeChosen)
     ASSERT_TRUE(WaitUntil([] { return Panel0() == "Последующие записи журнала пусты. Чтение журнала завершено."; }, 8000))
         << Panel0().toStdString();
     EXPECT_EQ(Blocks(), (std::vector<int>{1, 2, 3, 4, 32, 64}));
-    EXPECT_TRUE(Seen("Обмен успешно завершен.") || Seen("Обмен успешно завершен.  /2"));
+    EXPECT_TRUE(Seen(Ok));   // what the panel shows while blocks come in
     tk::StringGrid *grid = Frm_CalendarLog->StrGrid_Hour;
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 12);
     EXPECT_EQ(grid->Cells(0, 1), "01.03.2024 04:00:00");
@@ -156,8 +156,8 @@ TEST_F(CalendarSim, AFullYearLogIsReadToItsLastBlock)
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Year->RowCount(), 257);
     EXPECT_NE(Frm_CalendarLog->StrGrid_Year->Cells(0, 252), "");
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Year->Cells(0, 253), "");
+    // The last block's "read in full" gives way to the receive handler's success text.
     EXPECT_EQ(Panel0(), Ok);
-    EXPECT_TRUE(Seen("Содержимое журнала полностью считано.") || Panel0() == Ok);
 }
 
 TEST_F(CalendarSim, FiveSilentAttemptsSkipTheBlockAndLeaveEightRows)
