@@ -7,14 +7,26 @@ const char *const SearchStepNames[] = {"mbPSRC", "mbREAD", "mbSSRC", "mbPSET", "
 constexpr int SearchStepCount = int(sizeof SearchStepNames / sizeof *SearchStepNames);
 } // namespace
 
-QString ReceivedFrameLine(const QTime &time, std::span<const quint8> bytes)
+namespace {
+QString FrameLine(const char *direction, const QTime &time, std::span<const quint8> bytes)
 {
-    QString line = QStringLiteral("Dev -> PC [") + time.toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('.')
+    QString line = QLatin1String(direction) + time.toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('.')
                    + QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0')) + QStringLiteral("]:   ");
     line.reserve(line.size() + int(bytes.size()) * 3);
     for (quint8 b : bytes)
         line += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
     return line;
+}
+} // namespace
+
+QString ReceivedFrameLine(const QTime &time, std::span<const quint8> bytes)
+{
+    return FrameLine("Dev -> PC [", time, bytes);
+}
+
+QString SentFrameLine(const QTime &time, std::span<const quint8> bytes)
+{
+    return FrameLine("PC -> Dev [", time, bytes);
 }
 
 QString StepErrorSuffix(const QString &error, int searchStep)

@@ -10,6 +10,8 @@
 
 // "Dev -> PC [hh:mm:ss.zzz]:   " followed by each byte as two upper-case hex digits and a blank.
 QString ReceivedFrameLine(const QTime &time, std::span<const quint8> bytes);
+// The same for a sent M-Bus telegram: "PC -> Dev [hh:mm:ss.zzz]:   " and the bytes.
+QString SentFrameLine(const QTime &time, std::span<const quint8> bytes);
 
 // "   -   <error> error - <step>" for the device search's SearchStep 0..6, empty otherwise.
 // error is "CRC", "SYN", "CMD" or "Len2".

@@ -193,6 +193,15 @@ public:
     // An archive read that was stopped (stop button, end of log): its text, and its gauge full.
     void ShowLogReadStopped();
 
+    // M-Bus answers (HM_Log_Main_MBusAnswer.cpp): an event with more than two bytes, one that
+    // leaves one or two; the modem's text lines. Each returns at once for another protocol.
+    void ReceiveMBus();
+    void ReceiveMBusShort();
+    void ReceiveTextLines();
+    // The M-Bus record at FrameStart into the control that shows it; FrameStart moves past it
+    // (identification/HM_Log_Main_MBusRecords.cpp).
+    void DisplayUnsw_MBus();
+
     // Time-outs (HM_Log_Main_Timeout.cpp).
     // A block without a valid answer: asked again, up to five sends in all, then skipped while
     // the next block is below the limit. fullStop ends the skip text with a full stop.
@@ -246,6 +255,11 @@ private:
     void ArchiveTail();
     bool MoveBroadcastOn();               // a broadcast's time-out stands for its acknowledgement
     void BusConfigDeviceFailed();
+    void ShowMBusHeader(int frameStart);
+    void AddTechnologyRow();
+    void MBusAcknowledged();
+    void AddMBusAnswerLine(const QString &suffix);
+    void ShowMBusAnswerError(const QString &text);
 };
 
 extern TFrm_HM_Log *Frm_HM_Log;

@@ -60,8 +60,12 @@ void TFrm_HM_Log::OnReceiveChars(QObject *)
         std::copy_n(local, take, FrameBuf + RxCount);
         RxCount += take;
     }
-    if (AnswerDone || RxCount <= 2)
+    if (AnswerDone)
         return;
+    if (RxCount <= 2) {
+        ReceiveMBusShort();
+        return;
+    }
     ExTOTimer->SetEnabled(false);
     AnswerStarted = 1;
     const bool proprietary = Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolPVYR;
@@ -72,6 +76,8 @@ void TFrm_HM_Log::OnReceiveChars(QObject *)
     }
     if (EditionCode == EditionFactory)
         ShowExchangeStatus(StatusBar->PanelText(0) + QLatin1Char(' ') + QString::number(RxCount));
+    ReceiveMBus();
+    ReceiveTextLines();
 }
 
 void TFrm_HM_Log::RestartAnswerTimeout()
