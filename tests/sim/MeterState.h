@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -94,8 +95,44 @@ struct Writes {
     std::map<std::uint8_t, Bytes> last;
 };
 
+// The M-Bus side (MBusMeter.cpp): the readout the next REQ_UD2 returns, every C field received,
+// the values the answers carry and what SND_UD records wrote. Clock fields are plain numbers.
+struct MBusSide {
+    std::string selected;                 // "RHC", "RSC", "RED", "REI", "RRC"; empty: current values
+    std::vector<std::uint8_t> cFields;    // of every telegram taken, in order
+    std::optional<Bytes> rawAnswer;       // answers every REQ_UD2 verbatim while set
+    std::uint8_t accessNumber = 0;
+    // Current values.
+    std::uint32_t energy = 1234567;       // 1e-4 Gcal
+    std::uint32_t volume = 12345;         // litres
+    std::uint32_t mass = 6789;            // kg
+    std::int16_t tHot = 7050, tCool = 4025, dT = 3025;   // hundredths of a degree
+    std::uint32_t errorWord = 0;
+    // The clock and its options.
+    int second = 0, minute = 30, hour = 10, day = 15, month = 3, year = 2024, weekday = 5;
+    bool autoSummerTime = false;
+    // The interface module.
+    std::uint8_t baudCode = 0xBB;
+    std::uint32_t paramList = 0x00000F;
+    std::array<std::uint8_t, 2> inputAddress{0, 0};
+    std::string menu;                     // the text of the last menu record
+    // Meter parameters.
+    std::uint16_t flowMin = 8, flowMax = 3500;   // thousandths of m3/h
+    std::uint8_t tInMin = 30, tInMax = 120, tOutMin = 20, tOutMax = 120;
+    std::uint8_t averaging = 1, reportDay = 0;
+    std::uint8_t position = 0x04;
+    // Pulse inputs 1 and 2.
+    std::array<std::uint8_t, 2> pulseMode{2, 0};
+    std::array<std::uint16_t, 2> pulseWeight{10, 100};
+    std::array<std::uint32_t, 2> deviceSerial{0x11223344, 0x55667788};   // BCD
+    std::array<std::uint16_t, 2> deviceMaker{0x0421, 0x0421};
+    std::array<std::uint8_t, 2> deviceMedium{0x16, 0x06};
+    std::array<std::uint32_t, 2> initialVolume{10000, 0};               // litres
+};
+
 struct MeterState {
     Identity identity;
+    MBusSide mbus;
     std::uint8_t address = 1;   // M-Bus primary address, Modbus slave address
     Session session;
     Archives archives;

@@ -10,6 +10,7 @@ HandlerTables HandlerTables::Default()
     AddSettingsWrites(t.pvyr);
     AddRadioWrites(t.pvyr);
     AddArchives(t.pvyr);
+    AddMBus(t.mbus);
     return t;
 }
 

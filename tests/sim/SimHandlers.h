@@ -62,6 +62,7 @@ void AddSession(PvyrTable &table);          // 0x40 session, 0x41 password chang
 void AddSettingsWrites(PvyrTable &table);   // protected writes of the meter's settings
 void AddRadioWrites(PvyrTable &table);      // protected writes of the radio modules
 void AddArchives(PvyrTable &table);         // 0x10 archive blocks, 0x33 clearing the logs
+void AddMBus(MBusTable &table);             // SND_NKE, SND_UD, the baud-rate telegrams, REQ_UD2
 
 // Helpers of the areas: status 0 after keeping the write's data in MeterState::writes.
 Reply AcceptWrite(MeterState &state, const pvyr::Request &request);

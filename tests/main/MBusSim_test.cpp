@@ -1,0 +1,162 @@
+// The program against the simulated M-Bus meter: identification, current values, a clock write
+// acknowledged step by step, and a clock write to the broadcast address that nobody answers.
+#include "EngineFixture.h"
+
+#include <QDate>
+#include <QTimer>
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "ExtInterface.h"
+#include "Password.h"
+#include "RTC.h"
+#include "SimLine.h"
+
+using namespace enginetest;
+
+namespace {
+
+const QString Ok = QStringLiteral("Обмен успешно завершен.");
+const QString AllSent = QStringLiteral("Обмен успешно завершен. Все параметры переданы.");
+
+class MBusSim : public ::testing::Test {
+protected:
+    void Start(sim::MeterState state)
+    {
+        windows = std::make_unique<testsupport::ProgramWindows>();
+        TFrm_HM_Log *m = Frm_HM_Log;
+        m->EditionCode = EditionBrandUser;
+        m->MBusSendTO = 100;
+        tk::SetDecimalSeparator(u'.');
+        line.AddMeter(state);
+        line.Start();
+        m->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
+        m->SerialPort->Open();
+        ASSERT_TRUE(m->SerialPort->Connected());
+        Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolMBus;
+        Frm_IrDA_Cfg->SpEdit_PrimAddr->setValue(state.address);
+        Frm_IrDA_Cfg->RdBtn_PrimaryAddr->setChecked(true);
+        m->MeterAddr = state.address;
+        m->StatusBar->SetPanelText(0, QStringLiteral("-"));
+    }
+    void TearDown() override
+    {
+        tk::SetDecimalSeparator(QChar());
+        if (windows)
+            Frm_HM_Log->SerialPort->Close();
+        line.Stop();
+        windows.reset();
+    }
+    std::vector<std::uint8_t> CFields() { return line.State().mbus.cFields; }
+
+    std::unique_ptr<testsupport::ProgramWindows> windows;
+    sim::SimLine line{sim::Protocol::MBus};
+};
+
+TEST_F(MBusSim, IdentificationFillsTheLinesAndUnlocksTheMenus)
+{
+    sim::MeterState state = sim::MeterState::Of(sim::Family::Mc);
+    state.identity.fwVersion = 0x512;
+    state.address = 7;
+    Start(state);
+    Frm_HM_Log->ItemHMcfg->setEnabled(false);
+    Frm_HM_Log->Btn_ReadDevType->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Ok; }, 5000)) << Panel0().toStdString();
+    TFrm_HM_Log *m = Frm_HM_Log;
+    EXPECT_EQ(m->Lbl_DevType->text(), "Теплосчетчик: ZKP-T");
+    EXPECT_EQ(m->Lbl_DevType1->text(), "Версия ПО: 01.02.05.12");
+    EXPECT_EQ(m->FwVersion, 0x512);
+    EXPECT_EQ(m->Lbl_DevType2->text(), "Зав. номер: 12345678");
+    EXPECT_EQ(m->Lbl_DevType3->text(), "Код производителя: ZKP  Тип: \"обратный\"  DN: 0015");
+    EXPECT_TRUE(m->ItemHMcfg->isEnabled());
+    EXPECT_EQ(Frm_ExtInt->Pnl_Serial->text(), "12345678");
+    EXPECT_EQ(Frm_ExtInt->Pnl_Man->text(), "ZKP");
+    EXPECT_EQ(m->MBusAnswerAddr, 7);
+    EXPECT_EQ(CFields(), (std::vector<std::uint8_t>{0x73, 0x7B}));
+    const auto requests = line.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].bytes, Hex("6809096873075108 7C03434852 2F16"));
+    EXPECT_EQ(requests[1].bytes, Hex("107B078216"));
+}
+
+TEST_F(MBusSim, CurrentValuesFillTheValueAndDevicePanels)
+{
+    sim::MeterState state = sim::MeterState::Of(sim::Family::Mc);
+    state.mbus.tHot = -150;
+    Start(state);
+    Frm_ExtInt->Btn_MBusRMV->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Ok; }, 5000)) << Panel0().toStdString();
+    const TFrm_ExtInt *v = Frm_ExtInt;
+    EXPECT_EQ(v->Pnl_Q->text(), "  123.4567");
+    EXPECT_EQ(v->Lbl_Q->text(), "Q, Гкал");
+    EXPECT_EQ(v->Pnl_V->text(), "  12.345");
+    EXPECT_EQ(v->Pnl_M->text(), "  6.789");
+    EXPECT_EQ(v->Pnl_Thot->text(), "  -1.50");
+    EXPECT_EQ(v->Pnl_Tcool->text(), "  40.25");
+    EXPECT_EQ(v->Pnl_dT->text(), "  30.25");
+    EXPECT_EQ(v->Pnl_Pulses1->text(), "10.000");
+    EXPECT_EQ(v->Pnl_Magnet->text(), "Нет");
+    EXPECT_EQ(v->Pnl_Serial->text(), "12345678");
+    EXPECT_EQ(v->Pnl_Man->text(), "ZKP");
+    EXPECT_EQ(v->Pnl_Type->text(), "04");
+}
+
+// An older meter: the password session around the clock, each telegram after the last one's
+// acknowledgement.
+TEST_F(MBusSim, ClockWriteIsAcknowledgedStepByStep)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    Frm_HM_Log->FwVersion = 0x700;
+    Frm_RTC->ChBox_TimeZone->setChecked(false);
+    Frm_RTC->ChBox_AutoSW->setChecked(true);
+    QTimer::singleShot(0, [] {
+        WaitUntil([] { return Frm_Password->isVisible(); }, 2000);
+        Frm_Password->PswText = QStringLiteral("8627");
+        Frm_Password->SetModalResult(tk::mrOk);
+    });
+    Frm_RTC->Btn_RCWrite->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == AllSent; }, 5000)) << Panel0().toStdString();
+    const sim::MeterState s = line.State();
+    EXPECT_FALSE(s.session.open);
+    EXPECT_TRUE(s.mbus.autoSummerTime);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(s.mbus.year, today.year());
+    EXPECT_EQ(s.mbus.month, today.month());
+    EXPECT_EQ(s.mbus.weekday, Frm_RTC->CmBox_Day->currentIndex() + 1);
+    EXPECT_EQ(s.mbus.cFields, (std::vector<std::uint8_t>{0x73, 0x53, 0x73, 0x53}));
+    EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
+    // A wrong password gets no acknowledgement: the list ends there with its time-out.
+    line.ClearRecords();
+    QTimer::singleShot(0, [] {
+        WaitUntil([] { return Frm_Password->isVisible(); }, 2000);
+        Frm_Password->PswText = QStringLiteral("1111");
+        Frm_Password->SetModalResult(tk::mrOk);
+    });
+    Frm_RTC->Btn_RCWrite->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка обмена. Устройство не отвечает."; }, 5000));
+    EXPECT_EQ(line.RequestCount(), 1u);
+}
+
+TEST_F(MBusSim, BroadcastWriteSendsEveryTelegramAfterItsTimeOut)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    Frm_IrDA_Cfg->RdBtn_BroadcastAddr->setChecked(true);
+    ASSERT_EQ(Frm_HM_Log->MeterAddr, BroadcastAddress);
+    Frm_HM_Log->FwVersion = 0x901;
+    Frm_RTC->ChBox_AutoSW->setChecked(true);
+    Frm_RTC->Btn_RCWrite->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Широковещательная команда записи успешно передана."; }, 6000))
+        << Panel0().toStdString();
+    const auto requests = line.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].bytes[5], 0xFF);
+    EXPECT_EQ(requests[1].bytes[5], 0xFF);
+    // The second only after the first one's time-out.
+    EXPECT_GE(requests[1].at - requests[0].at, std::chrono::milliseconds(AnswerTimeout));
+    // Carried out, never answered.
+    EXPECT_TRUE(line.State().mbus.autoSummerTime);
+    EXPECT_EQ(line.State().mbus.year, QDate::currentDate().year());
+    EXPECT_TRUE(line.Writes().empty());
+}
+
+} // namespace
