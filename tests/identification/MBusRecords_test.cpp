@@ -258,8 +258,9 @@ TEST(MBusLongFrame, UnsupportedTelegrams)
     EXPECT_EQ(got["svm_f22_telegram2"], "valid");
     EXPECT_EQ(got["manual_frame1"], "incomplete");
     for (const auto &[name, check] : got) {
-        if (name != "svm_f22_telegram2" && name != "manual_frame1")
+        if (name != "svm_f22_telegram2" && name != "manual_frame1") {
             EXPECT_NE(check, "valid") << name;
+        }
     }
 }
 
