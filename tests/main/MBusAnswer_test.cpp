@@ -4,7 +4,9 @@
 // many makers, whole and one byte per event.
 #include "EngineFixture.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <string>
 
@@ -13,6 +15,9 @@
 #include "EI_Config.h"
 #include "ExtInterface.h"
 #include "HM_Config.h"
+#include "Other.h"
+#include "StringGrid.h"
+#include "TechWin.h"
 #include "Remote.h"
 #include "TestData.h"
 
@@ -73,12 +78,20 @@ protected:
         EngineTest::TearDown();
     }
     void Request() { Send("107B017C16", 0x7B); }
+    // Each byte waits for its own event: the loop sleeps until the port's hand-over wakes it,
+    // and a ticking timer bounds each wait.
     void AnswerByteByByte(const std::vector<std::uint8_t> &bytes)
     {
+        QTimer tick;
+        tick.start(20);
+        QElapsedTimer limit;
+        limit.start();
         for (std::uint8_t b : bytes) {
             const std::int64_t until = taken + 1;
             pty.Write(std::vector<std::uint8_t>{b});
-            ASSERT_TRUE(WaitUntil([&] { return taken >= until; }, 5000));
+            while (taken < until && limit.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_GE(taken, until) << "byte " << int(b) << " was not taken";
         }
     }
     void ClearPanels()
@@ -157,6 +170,32 @@ TEST_F(MBusAnswer, LongFrameHeaderAndChecks)
         EXPECT_TRUE(LastLine().endsWith("]:   " + spaced + " " + c.suffix)) << c.frame << " " << LastLine().toStdString();
         EXPECT_TRUE(PanelsUntouched()) << c.frame;
     }
+}
+
+// While the factory window polls, each valid answer adds a row to the technology table.
+TEST_F(MBusAnswer, TechnologyPollingAddsARow)
+{
+    tk::StringGrid *grid = Frm_TechWin->StrGrid_Meas;
+    const int rows = grid->RowCount();
+    Frm_Other->TechPolling = 1;
+    Request();
+    Answer(Rsp("04FB0C87D61200 041339300000 0259D007 025DE803").c_str());
+    Frm_Other->TechPolling = 0;
+    ASSERT_EQ(grid->RowCount(), rows + 1);
+    const int r = rows - 1;
+    EXPECT_FALSE(grid->Cells(0, r).isEmpty());
+    EXPECT_EQ(grid->Cells(1, 0), "Q, Гкал");
+    EXPECT_EQ(grid->Cells(1, r), "  123.4567");
+    EXPECT_EQ(grid->Cells(3, r), "  12.345");
+    EXPECT_EQ(grid->Cells(5, r), "  20.00");
+    EXPECT_EQ(grid->Cells(7, r), "  10.00");
+    EXPECT_EQ(Frm_TechWin->Lbl_Count->text(), "Count: " + QString::number(rows - 1));
+    // A frame that is refused adds none.
+    Frm_Other->TechPolling = 1;
+    Request();
+    Answer(Rsp("0413393000").c_str());
+    Frm_Other->TechPolling = 0;
+    EXPECT_EQ(grid->RowCount(), rows + 1);
 }
 
 TEST_F(MBusAnswer, RecordsIntoTheirControls)
