@@ -8,6 +8,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "ExtInterface.h"
+#include "HM_Config.h"
 #include "Password.h"
 #include "RTC.h"
 #include "SimLine.h"
@@ -157,6 +158,71 @@ TEST_F(MBusSim, BroadcastWriteSendsEveryTelegramAfterItsTimeOut)
     EXPECT_TRUE(line.State().mbus.autoSummerTime);
     EXPECT_EQ(line.State().mbus.year, QDate::currentDate().year());
     EXPECT_TRUE(line.Writes().empty());
+}
+
+// The pulse-input devices: a write whose manufacturer cannot be sent stops before its session,
+// at the error dialog; mended, every telegram is acknowledged and the meter holds the values,
+// which its read-out brings back.
+TEST_F(MBusSim, PulseDevicesWriteIsCheckedBeforeItsSessionAndReadBack)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    std::vector<QString> errors;
+    tk::SetMessageHook([&](const tk::MessageRequest &r) {
+        if (r.type == tk::MsgDlgType::Error)
+            errors.push_back(r.text);
+        return int(tk::mrOk);
+    });
+    TFrm_HM_Cfg *c = Frm_HM_Cfg;
+    c->Edit_SerialP1->setText("87654321");
+    c->Edit_SerialP2->setText("00000042");
+    c->Edit_ManP1->setText("A1C");
+    c->Edit_ManP2->setText("ZKP");
+    c->CmBox_TypeP1->setCurrentIndex(1);
+    c->CmBox_TypeP2->setCurrentIndex(2);
+    c->SpEdit_InitP1->setValue(12.5);
+    c->SpEdit_InitP2->setValue(0.25);
+    const auto write = [] {
+        QTimer::singleShot(0, [] {
+            WaitUntil([] { return Frm_Password->isVisible(); }, 2000);
+            Frm_Password->PswText = QStringLiteral("8627");
+            Frm_Password->SetModalResult(tk::mrOk);
+        });
+        Frm_HM_Cfg->Btn_WriteExDevParam->click();
+    };
+    write();
+    ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); }, 3000));
+    EXPECT_TRUE(errors[0].contains("A1C"));
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 0; }, 300));
+    EXPECT_FALSE(line.State().session.open);
+
+    c->Edit_ManP1->setText("ABC");
+    write();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == AllSent; }, 8000)) << Panel0().toStdString();
+    EXPECT_EQ(line.RequestCount(), 10u);
+    const sim::MeterState s = line.State();
+    EXPECT_FALSE(s.session.open);
+    EXPECT_EQ(s.mbus.deviceSerial[0], 0x87654321u);
+    EXPECT_EQ(s.mbus.deviceSerial[1], 0x00000042u);
+    EXPECT_EQ(s.mbus.deviceMedium[0], 0x06);
+    EXPECT_EQ(s.mbus.deviceMedium[1], 0x07);
+    EXPECT_EQ(s.mbus.initialVolume[0], 12500u);
+    EXPECT_EQ(s.mbus.initialVolume[1], 250u);
+
+    for (QLineEdit *e : {c->Edit_SerialP1, c->Edit_SerialP2, c->Edit_ManP1, c->Edit_ManP2})
+        e->clear();
+    c->SpEdit_InitP1->setValue(0);
+    Frm_HM_Log->StatusBar->SetPanelText(0, "-");
+    c->Btn_ReadExDevParam->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Ok; }, 5000)) << Panel0().toStdString();
+    EXPECT_EQ(c->Edit_SerialP1->text(), "87654321");
+    EXPECT_EQ(c->Edit_SerialP2->text(), "00000042");
+    EXPECT_EQ(c->Edit_ManP1->text(), "ABC");
+    EXPECT_EQ(c->Edit_ManP2->text(), "ZKP");
+    EXPECT_EQ(c->CmBox_TypeP1->currentIndex(), 1);
+    EXPECT_EQ(c->CmBox_TypeP2->currentIndex(), 2);
+    EXPECT_EQ(c->SpEdit_InitP1->value(), 12.5);
+    EXPECT_EQ(Frm_ExtInt->Pnl_Pulses2->text(), "0.250");
+    tk::SetMessageHook(nullptr);
 }
 
 } // namespace
