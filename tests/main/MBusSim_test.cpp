@@ -225,4 +225,56 @@ TEST_F(MBusSim, PulseDevicesWriteIsCheckedBeforeItsSessionAndReadBack)
     tk::SetMessageHook(nullptr);
 }
 
+// The meter parameters of a meter above 0x511: the whole list acknowledged, then read back.
+TEST_F(MBusSim, MeterParametersAreWrittenAndReadBack)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    Frm_HM_Log->FwVersion = 0x512;
+    TFrm_HM_Cfg *c = Frm_HM_Cfg;
+    c->PM_Set(5, 1);                        // volume output, weights 10 l, 100 l, 1 m3
+    c->CmBox_P1Value->setCurrentIndex(2);   // 1 m3: 10000
+    c->PM_Set(2, 2);                        // pulse input, weights 1 l, 10 l, 100 l
+    c->CmBox_P2Value->setCurrentIndex(0);   // 1 l: 10
+    c->SpEdit_TInMin->setValue(35);
+    c->SpEdit_TInMax->setValue(110);
+    c->CmBox_DevType->setCurrentIndex(1);
+    c->CmBox_AverageT->setCurrentIndex(0);
+    c->CmBox_ReportData->setCurrentIndex(25);
+    QTimer::singleShot(0, [] {
+        WaitUntil([] { return Frm_Password->isVisible(); }, 2000);
+        Frm_Password->PswText = QStringLiteral("8627");
+        Frm_Password->SetModalResult(tk::mrOk);
+    });
+    c->Btn_WriteDevParam->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == AllSent; }, 8000)) << Panel0().toStdString();
+    EXPECT_EQ(line.RequestCount(), 11u);
+    const sim::MeterState s = line.State();
+    EXPECT_EQ(s.mbus.pulseMode[0], 5);
+    EXPECT_EQ(s.mbus.pulseMode[1], 2);
+    EXPECT_EQ(s.mbus.pulseWeight[0], 10000);
+    EXPECT_EQ(s.mbus.pulseWeight[1], 10);
+    EXPECT_EQ(s.mbus.tInMin, 35);
+    EXPECT_EQ(s.mbus.tInMax, 110);
+    EXPECT_EQ(s.mbus.position, 0x0C);
+    EXPECT_EQ(s.mbus.averaging, 0);
+    EXPECT_EQ(s.mbus.reportDay, 25);
+
+    c->PM_Set(0, 1);
+    c->PM_Set(0, 2);
+    c->SpEdit_TInMin->setValue(30);
+    c->CmBox_ReportData->setCurrentIndex(0);
+    Frm_HM_Log->StatusBar->SetPanelText(0, "-");
+    c->Btn_ReadDevParam->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Ok; }, 5000)) << Panel0().toStdString();
+    EXPECT_EQ(c->CmBox_Pulses1Mode->currentIndex(), 2);
+    EXPECT_EQ(c->CmBox_P1Value->currentText(), "1 куб.м");
+    EXPECT_EQ(c->CmBox_Pulses2Mode->currentIndex(), 4);
+    EXPECT_EQ(c->CmBox_P2Value->currentText(), "1 л");
+    EXPECT_EQ(c->SpEdit_TInMin->value(), 35);
+    EXPECT_EQ(c->SpEdit_TInMax->value(), 110);
+    EXPECT_EQ(c->CmBox_AverageT->currentIndex(), 0);
+    EXPECT_EQ(c->CmBox_ReportData->currentIndex(), 25);
+    EXPECT_EQ(c->FlSpEdit_FlowMin->value(), 0.008);
+}
+
 } // namespace
