@@ -1,6 +1,164 @@
-// The Modbus requests of the password chain, protected writes and bus-wide configuration.
+// The Modbus requests of the password chain, protected writes and bus-wide configuration, read
+// from the clock, meter-configuration, Modbus-module and bus-configuration windows.
 #include "HM_Log_Main.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+#include "BroadcastSet.h"
+#include "HM_Config.h"
+#include "ModBus_Cfg.h"
+#include "ModbusAnswer.h"
+#include "ModbusRequests.h"
+#include "Password.h"
+#include "RTC.h"
+#include "StringGrid.h"
+
+namespace {
+
+enum : quint16 { MbSessionOpen = 1, MbSessionClose = 2 };
+
+// The PC's wall-clock reading as Unix seconds; the factory edition adds the clock window's
+// hour shift.
+quint32 PcClockSeconds()
+{
+    const QDateTime local = QDateTime::currentDateTime();
+    QDateTime wall(local.date(), local.time(), Qt::UTC);
+    if (Frm_HM_Log->EditionCode == EditionFactory)
+        wall = wall.addSecs(qint64(Frm_RTC->SpEdit_TimeZone->value()) * 3600);
+    return quint32(wall.toSecsSinceEpoch());
+}
+
+pvyr::DeviceParamsInput DeviceParamsControls()
+{
+    const TFrm_HM_Cfg *c = Frm_HM_Cfg;
+    return {c->FlSpEdit_FlowMin->value(),
+            c->FlSpEdit_FlowMax->value(),
+            c->SpEdit_TInMin->value(),
+            c->SpEdit_TInMax->value(),
+            c->SpEdit_TOutMin->value(),
+            c->SpEdit_TOutMax->value(),
+            c->CmBox_ReportData->currentIndex(),
+            c->CmBox_AverageT->currentIndex(),
+            {c->CmBox_Pulses1Mode->currentIndex(), c->CmBox_Pulses2Mode->currentIndex(), 0, 0},
+            {c->CmBox_P1Value->currentText(), c->CmBox_P2Value->currentText(), QString(), QString()},
+            c->CmBox_DevType->currentIndex(),
+            c->CmBox_EnergyDim->currentIndex()};
+}
+
+// The write of a protected step; none for the steps that exist only in the proprietary protocol.
+std::optional<mb::RegisterRequest> ProtectedWrite(qint32 step, qint32 fwVersion)
+{
+    switch (step) {
+    case WriteStepClock:
+        if (fwVersion > 0x999)
+            return mb::WriteClockSeconds(PcClockSeconds());
+        return mb::WriteClockFields({Frm_RTC->Edit_Clock->text(), Frm_RTC->Edit_Data->text(),
+                                     Frm_RTC->CmBox_Day->currentIndex(), Frm_RTC->ChBox_AutoSW->isChecked()},
+                                    fwVersion);
+    case WriteStepDeviceParams:
+        return mb::WriteDeviceParams(DeviceParamsControls(), fwVersion);
+    case WriteStepExtInterface: {
+        const TFrm_ModBus_Cfg *b = Frm_ModBus_Cfg;
+        return mb::WriteInterface({b->SpEdit_Addr->value(), b->CmBox_BaudRate->currentIndex(),
+                                   b->CmBox_Parity->currentIndex(), b->CmBox_StopBits->currentIndex()},
+                                  fwVersion);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The body of the bus-wide step code; none for a code the run does not have.
+std::optional<mb::RegisterRequest> BusConfigStep(qint32 code)
+{
+    switch (code) {
+    case StepSelectReadoutRRC: return mb::ReadRegisters(mb::MbCurrentFirst, 2);
+    case StepSetDateTime: return mb::WriteClockSeconds(PcClockSeconds());
+    case StepSetPulseMode1: return mb::WriteBusPulseChannel(1, Frm_BroadSet->CmBox_PValue->currentText());
+    case StepSetPulseMode2: return mb::WriteBusPulseChannel(2, Frm_BroadSet->CmBox_PValue->currentText());
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+void TFrm_HM_Log::SendModbusFrame(const std::vector<std::uint8_t> &frame, int expectedCmd, int timeoutMs)
+{
+    const std::size_t n = std::min(frame.size(), std::size_t(FrameBufSize));
+    std::copy_n(frame.begin(), n, FrameBuf);
+    TxLen = int(n);
+    SendFrame(expectedCmd, timeoutMs);
+}
+
+void TFrm_HM_Log::SendNoModbusFrame(int timeoutMs)
+{
+    // Nothing is written, so no earlier frame goes out again; the time-out ends the chain.
+    TxLen = 0;
+    SendFrame(0, timeoutMs);
+}
 
 void TFrm_HM_Log::SendMsg_ModBus()
 {
+    const quint8 address = quint8(MeterAddr);
+    auto sendRegisters = [&](const mb::RegisterRequest &r, int timeoutMs) {
+        MbRegAddr = r.first;
+        MbRegCount = r.count;
+        const quint8 function = r.write ? mb::MbWrite : mb::MbRead;
+        SendModbusFrame(mb::Frame(address, function, r.Body()), function, timeoutMs);
+    };
+    switch (RequestKind) {
+    case ReqOpenSession:
+        // The write is checked before the session opens, so a value it cannot send never
+        // leaves the meter with a session open and nothing written.
+        ProtectedWrite(RequestStep, FwVersion);
+        sendRegisters(mb::Session(MbSessionOpen, Frm_Password->PswText), AnswerTimeout);
+        break;
+    case ReqCloseSession:
+        sendRegisters(mb::Session(MbSessionClose, Frm_Password->PswText), AnswerTimeout);
+        break;
+    case ReqProtectedWrite:
+        if (const auto write = ProtectedWrite(RequestStep, FwVersion))
+            sendRegisters(*write, AnswerTimeout);
+        else
+            SendNoModbusFrame(AnswerTimeout);
+        break;
+    case ReqBusConfig:
+        SendModbusBusStep();
+        break;
+    default:
+        break;   // reads are built by the windows that ask for them
+    }
+}
+
+void TFrm_HM_Log::SendModbusBusStep()
+{
+    TFrm_BroadSet *run = Frm_BroadSet;
+    // The run keeps the time-out interval the timer already has.
+    const int timeoutMs = ExTOTimer->Interval();
+    const qint32 code = StepIndex >= 0 && StepIndex < StepListSize ? StepList[StepIndex] : StepEnd;
+    const auto body = BusConfigStep(code);
+    const bool byList = run->RdBtn_ListSecAddr->isChecked();
+    if (!body || !(byList || run->RdBtn_PrimAddr->isChecked() || run->RdBtn_BroadAddr->isChecked())) {
+        SendNoModbusFrame(timeoutMs);
+        return;
+    }
+    MbRegAddr = body->first;
+    MbRegCount = body->count;
+    if (byList) {
+        const tk::StringGrid *grid = run->StrGrid_BroadAddr;
+        const auto serial = mb::SerialBytes(run->CurDevice >= 0 && run->CurDevice < grid->RowCount()
+                                                ? grid->Cells(0, run->CurDevice)
+                                                : QString());
+        if (!serial) {
+            SendNoModbusFrame(timeoutMs);
+            return;
+        }
+        const quint8 function = body->write ? mb::MbWriteBySerial : mb::MbReadBySerial;
+        SendModbusFrame(mb::FrameBySerial(*serial, function, body->Body()), function, timeoutMs);
+    } else {
+        const quint8 function = body->write ? mb::MbWrite : mb::MbRead;
+        SendModbusFrame(mb::Frame(quint8(run->CurDevice), function, body->Body()), function, timeoutMs);
+    }
 }

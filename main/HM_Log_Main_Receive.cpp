@@ -78,6 +78,8 @@ void TFrm_HM_Log::OnReceiveChars(QObject *)
         ShowExchangeStatus(StatusBar->PanelText(0) + QLatin1Char(' ') + QString::number(RxCount));
     ReceiveMBus();
     ReceiveTextLines();
+    if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolModbus)
+        ReceiveModbus();
 }
 
 void TFrm_HM_Log::RestartAnswerTimeout()

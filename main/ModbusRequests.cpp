@@ -1,0 +1,195 @@
+#include "ModbusRequests.h"
+
+#include <cmath>
+
+#include "Convert.h"
+#include "PvyrFrame.h"
+
+namespace mb {
+
+namespace {
+
+void Put16(Bytes &out, qint64 v)
+{
+    out.push_back(std::uint8_t((v >> 8) & 0xFF));
+    out.push_back(std::uint8_t(v & 0xFF));
+}
+
+quint16 Reg(qint64 v) { return quint16(v & 0xFFFF); }
+
+// Thousandths, rounded: a value shown as 1.001 is held as 1.00099999..., which truncation
+// would send as 1000.
+qint64 Thousandths(double value) { return std::llround(value * 1000.0); }
+
+[[noreturn]] void NoSuchItem(int index)
+{
+    throw tk::EConvertError(QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
+}
+
+int Selected(int index)
+{
+    if (index < 0)
+        NoSuchItem(index);
+    return index;
+}
+
+template <std::size_t N>
+int Coded(int index, const int (&codes)[N])
+{
+    if (index < 0 || std::size_t(index) >= N)
+        NoSuchItem(index);
+    return codes[index];
+}
+
+int PulseModeCode(int index)
+{
+    constexpr int codes[] = {0, 1, 5, 9, 2};
+    return Coded(index, codes);
+}
+
+// Pulse weight by the weight box's text, 100 for any other text.
+int PulseWeightCode(const QString &text)
+{
+    if (text == u"0,0001 ед.")
+        return 1;
+    if (text == u"1 л" || text == u"0,001 ед.")
+        return 10;
+    if (text == u"10 кг" || text == u"10 л" || text == u"0,01 ед.")
+        return 100;
+    if (text == u"100 кг" || text == u"100 л" || text == u"0,1 ед.")
+        return 1000;
+    if (text == u"1 т" || text == u"1 куб.м")
+        return 10000;
+    return 100;
+}
+
+Bytes WithCrc(Bytes f)
+{
+    const quint16 crc = pvyr::Crc16Modbus(f);
+    f.push_back(std::uint8_t(crc & 0xFF));
+    f.push_back(std::uint8_t(crc >> 8));
+    return f;
+}
+
+} // namespace
+
+Bytes RegisterRequest::Body() const
+{
+    Bytes b;
+    Put16(b, first);
+    Put16(b, count);
+    if (write) {
+        b.push_back(std::uint8_t(2 * values.size()));
+        for (quint16 v : values)
+            Put16(b, v);
+    }
+    return b;
+}
+
+RegisterRequest ReadRegisters(quint16 first, quint16 count) { return {false, first, count, {}}; }
+
+RegisterRequest WriteRegisters(quint16 first, std::vector<quint16> values)
+{
+    const auto count = quint16(values.size());
+    return {true, first, count, std::move(values)};
+}
+
+Bytes Frame(quint8 address, quint8 function, const Bytes &body)
+{
+    Bytes f{address, function};
+    f.insert(f.end(), body.begin(), body.end());
+    return WithCrc(std::move(f));
+}
+
+Bytes FrameBySerial(const std::array<quint8, 4> &serial, quint8 function, const Bytes &body)
+{
+    Bytes f{0xFD, function, serial[0], serial[1], serial[2], serial[3], 0x00, 0x00};
+    f.insert(f.end(), body.begin(), body.end());
+    return WithCrc(std::move(f));
+}
+
+std::optional<std::array<quint8, 4>> SerialBytes(const QString &text)
+{
+    if (text.size() != 8)
+        return std::nullopt;
+    std::array<quint8, 8> digits{};
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits[i] = quint8(c - u'0');
+        else if (c >= u'A' && c <= u'F')
+            digits[i] = quint8(c - u'A' + 10);
+        else if (c >= u'a' && c <= u'f')
+            digits[i] = quint8(c - u'a' + 10);
+        else
+            return std::nullopt;
+    }
+    auto pair = [&](int i) { return quint8(digits[i] << 4 | digits[i + 1]); };
+    return std::array<quint8, 4>{pair(4), pair(6), pair(0), pair(2)};
+}
+
+RegisterRequest Session(quint16 mode, const QString &password)
+{
+    return WriteRegisters(0x2000, {Reg(tk::StrToInt(password)), mode});
+}
+
+RegisterRequest WriteClockSeconds(quint32 seconds)
+{
+    return WriteRegisters(0x1000, {Reg(seconds), Reg(seconds >> 16)});
+}
+
+RegisterRequest WriteClockFields(const pvyr::ClockInput &in, qint32 fwVersion)
+{
+    constexpr int weekdays[] = {1, 2, 3, 4, 5, 6, 7};
+    return WriteRegisters(fwVersion > 0x519 ? 0x0210 : 0x0200,
+                          {Reg(tk::StrToInt(in.time.mid(0, 2))), Reg(tk::StrToInt(in.time.mid(3, 2))),
+                           Reg(tk::StrToInt(in.time.mid(6, 2))), Reg(tk::StrToInt(in.date.mid(0, 2))),
+                           Reg(tk::StrToInt(in.date.mid(3, 2))), Reg(tk::StrToInt(in.date.mid(6, 4))),
+                           Reg(Coded(in.weekdayIndex, weekdays)), Reg(in.autoSummerTime ? 1 : 0)});
+}
+
+RegisterRequest WriteDeviceParams(const pvyr::DeviceParamsInput &in, qint32 fwVersion)
+{
+    const bool older = fwVersion <= 0x519;
+    auto degrees = [older](int t) { return Reg(older ? t : t * 100); };
+    const quint16 position = in.devTypeIndex == 1 ? 12 : 4;
+    const quint16 mode1 = Reg(PulseModeCode(in.pulseModeIndex[0]));
+    const quint16 mode2 = Reg(PulseModeCode(in.pulseModeIndex[1]));
+    const quint16 weight1 = Reg(PulseWeightCode(in.weightText[0]));
+    const quint16 weight2 = Reg(PulseWeightCode(in.weightText[1]));
+    std::vector<quint16> v{Reg(Thousandths(in.flowMin)), Reg(Thousandths(in.flowMax)), degrees(in.tInMin),
+                           degrees(in.tInMax), degrees(in.tOutMin), degrees(in.tOutMax)};
+    if (fwVersion > 0x799) {
+        v.insert(v.end(), {Reg(Selected(in.averagingIndex)), position, mode1, weight1, mode2, weight2});
+    } else if (older) {
+        v.insert(v.end(), {Reg(Selected(in.reportDayIndex)), Reg(Selected(in.averagingIndex)), mode1, mode2,
+                           weight1, weight2, position});
+    } else {
+        v.insert(v.end(), {Reg(Selected(in.reportDayIndex)), Reg(Selected(in.averagingIndex)), position, mode1,
+                           weight1, mode2, weight2});
+    }
+    return WriteRegisters(0x0100, std::move(v));
+}
+
+RegisterRequest WriteInterface(const pvyr::ModuleLine &line, qint32 fwVersion)
+{
+    std::vector<quint16> v{Reg(line.address), Reg(Selected(line.baudIndex))};
+    if (fwVersion > 0x519) {
+        constexpr int parity[] = {0, 3, 2};
+        constexpr int stopBits[] = {1, 2};
+        v.push_back(Reg(Coded(line.parityIndex, parity) * 256 + Coded(line.stopBitsIndex, stopBits)));
+    }
+    return WriteRegisters(0x0300, std::move(v));
+}
+
+RegisterRequest WriteBusPulseChannel(int channel, const QString &weightText)
+{
+    quint16 weight = 10;
+    if (weightText == u"1 л")
+        weight = 1;
+    else if (weightText == u"100 л")
+        weight = 100;
+    return WriteRegisters(channel == 2 ? 0x030A : 0x0306, {2, weight});
+}
+
+} // namespace mb
