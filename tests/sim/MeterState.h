@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -130,9 +131,32 @@ struct MBusSide {
     std::array<std::uint32_t, 2> initialVolume{10000, 0};               // litres
 };
 
+// The Modbus side (ModbusRegisters.cpp): what the register images are made of beyond the
+// identity, and the registers that writes keep.
+struct MeasuredValues {
+    std::uint32_t time = 1700000000;      // Unix seconds
+    std::uint32_t energy = 1234567;       // 1/10000 of the energy unit
+    std::uint32_t volume = 45678;         // litres; 1/10000 m3 in the older maps
+    std::uint32_t mass = 45123;           // kilograms
+    std::uint16_t supply = 7050;          // hundredths of a degree
+    std::uint16_t ret = 4520;
+    std::uint32_t errors = 0;             // magnet byte, then four state half-bytes
+    std::array<std::uint32_t, 4> pulses{1500, 2500, 3500, 4500};   // litres
+    std::uint8_t energyUnit = 0;          // 0 Gcal, 1 GJ, 2 MWh
+};
+struct ModbusRegisters {
+    MeasuredValues current, lastHour, lastDay;
+    std::uint8_t generation = 0;          // low byte of identification register 9
+    std::uint16_t extVersion[2] = {0x1601, 0x0A05};   // registers 0x0A, 0x0B of the newest map
+    std::map<std::uint16_t, std::uint16_t> held;      // parameter, clock and interface registers written
+    // Every accepted write: first register and values (broadcasts included).
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> writes;
+};
+
 struct MeterState {
     Identity identity;
     MBusSide mbus;
+    ModbusRegisters modbus;
     std::uint8_t address = 1;   // M-Bus primary address, Modbus slave address
     Session session;
     Archives archives;

@@ -13,7 +13,7 @@
 //   M-Bus: by C field (the FCB bit 0x20 ignored) and CI (-1 for short frames); address matching
 //     is the meter's (primary address, 0xFE test address; 0xFF broadcast is taken, not answered).
 //   Modbus: by function and register block (first register, count); address matching likewise
-//     (slave address; 0 broadcast is taken, not answered).
+//     (slave address and 254; 0 and 255 broadcast are taken, not answered; 0xFD by serial number).
 // A handler that returns nullopt says nothing; it may build any bytes, so a command with its
 // own frame layout answers in that layout (the line's Cutter must then cut its requests).
 #pragma once
@@ -63,6 +63,12 @@ void AddSettingsWrites(PvyrTable &table);   // protected writes of the meter's s
 void AddRadioWrites(PvyrTable &table);      // protected writes of the radio modules
 void AddArchives(PvyrTable &table);         // 0x10 archive blocks, 0x33 clearing the logs
 void AddMBus(MBusTable &table);             // SND_NKE, SND_UD, the baud-rate telegrams, REQ_UD2
+void AddModbusRegisters(ModbusTable &table); // 0x03 reads and 0x10 writes of every register block
+
+// The Modbus request after the meter's address test: the serial-number functions at 0xFD for
+// the meter whose number they carry, its own address and the test address 254 answered, the
+// broadcasts 0 and 255 carried out in silence (ModbusDispatch.cpp).
+Reply AnswerModbusRequest(MeterState &state, const ModbusTable &table, const modbus::Request &request);
 
 // Helpers of the areas: status 0 after keeping the write's data in MeterState::writes.
 Reply AcceptWrite(MeterState &state, const pvyr::Request &request);

@@ -83,16 +83,7 @@ std::optional<Bytes> SimMeter::AnswerModbus(std::span<const std::uint8_t> frame)
 {
     const auto r = modbus::Parse(frame);
     if (!r || !r->checksumOk) return std::nullopt;
-    if (r->address != state_.address && r->address != 0) return std::nullopt;
-    const unsigned first = r->data.size() >= 2 ? (r->data[0] << 8 | r->data[1]) : 0;
-    for (const ModbusBlock &b : handlers_.modbus) {
-        if (b.function != r->function || first < b.first || first >= b.first + b.count) continue;
-        Reply reply = b.handle(state_, *r);
-        if (r->address == 0) return std::nullopt;
-        return reply;
-    }
-    if (r->address == 0) return std::nullopt;
-    return modbus::Exception(*r, r->function == 0x03 || r->function == 0x10 ? 0x02 : 0x01);
+    return AnswerModbusRequest(state_, handlers_.modbus, *r);
 }
 
 } // namespace sim

@@ -381,6 +381,7 @@ TEST(SimMeter, BusProtocolsAnswerThroughTheirHandlerTables)
 
     SimLine modbusLine(Protocol::Modbus);
     modbusLine.AddMeter().WithHandlers([](HandlerTables &t) {
+        t.modbus.clear();   // the meter's own register blocks left out
         t.modbus.push_back({0x03, 0x0000, 0x12, [](MeterState &s, const modbus::Request &r) -> Reply {
                                 const std::uint8_t data[] = {0x02, 0x12, 0x34};
                                 return modbus::Frame(s.address, r.function, data);
