@@ -12,7 +12,7 @@ namespace {
 
 using Regs = std::vector<std::uint16_t>;
 
-enum : std::uint8_t { kIllegalValue = 3, kWrongPassword = 13, kNoSession = 14 };
+enum : std::uint8_t { kIllegalAddress = 2, kIllegalValue = 3, kWrongPassword = 13, kNoSession = 14 };
 
 std::uint16_t Lo(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
 std::uint16_t Hi(std::uint32_t v) { return static_cast<std::uint16_t>(v >> 16); }
@@ -210,6 +210,7 @@ Regs ClockImage(const MeterState &s)
     const std::size_t at = fw > 0x519 ? 0x10 : 0x00;
     std::copy(fields.begin(), fields.end(), r.begin() + static_cast<std::ptrdiff_t>(at));
     if (fw > 0x799) r[0x17] = 0;   // report day, then the summer-time flag
+    if (fw <= 0x519) r.resize(8);
     return Held(s, 0x0200, r);
 }
 
@@ -227,6 +228,7 @@ Bytes ReadAnswer(const modbus::Request &r, const Regs &image, std::uint16_t base
     if (r.data.size() != 4) return modbus::Exception(r, kIllegalValue);
     const unsigned first = r.data[0] << 8 | r.data[1];
     const unsigned count = r.data[2] << 8 | r.data[3];
+    if (first >= base + image.size()) return modbus::Exception(r, kIllegalAddress);
     if (count == 0 || count > 125 || first + count > base + image.size()) return modbus::Exception(r, kIllegalValue);
     Bytes data{static_cast<std::uint8_t>(2 * count)};
     for (unsigned i = 0; i < count; ++i) {
