@@ -81,6 +81,48 @@ int Walk(TFrm_HM_Log &m, std::span<const mb::MapBlock> map, int alreadyPassed, V
 
 bool NoInterfaceModule(qint32 modCode) { return modCode == 0 || modCode == 4 || modCode == 8 || modCode == 12; }
 
+// "Версия ПО: " and the version register's two bytes.
+void VersionLine(TFrm_HM_Log &m, const Regs &r, int p)
+{
+    m.Lbl_DevType1->setText(QStringLiteral("Версия ПО: ") + Hex2(r.H(p)) + "." + Hex2(r.L(p)));
+}
+
+// The factory number into the serial line and panel; the newer maps also give the search row.
+void SerialLine(TFrm_HM_Log &m, const Regs &r, int p, bool searchText)
+{
+    const QString serial = TFrm_HM_Log::SN_VeltarFormat(BcdNumber(r, p));
+    m.Lbl_DevType2->setText(QStringLiteral("Зав. номер: ") + serial);
+    Frm_ExtInt->Pnl_Serial->setText(serial);
+    if (searchText)
+        m.DevSerialText = SerialSearchText(r, p);
+}
+
+// The type register: true when the code lies in the map's range, else the line says so.
+bool TypeRegister(TFrm_HM_Log &m, quint16 code, bool inRange)
+{
+    m.Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ?????"));
+    m.DevTypeCode = code;
+    if (!inRange)
+        m.Lbl_DevType->setText(QStringLiteral("Теплосчетчик не обнаружен"));
+    return inRange;
+}
+
+// A recognised meter of the newer maps: the device controls, and the search row's defaults.
+void Recognised(TFrm_HM_Log &m)
+{
+    m.EnableDeviceControls();
+    if (m.DevManufText.isEmpty())
+        m.DevManufText = QStringLiteral("ZQK");
+    if (m.DevVersionText.isEmpty())
+        m.DevVersionText = QStringLiteral("0");
+}
+
+void ModelLine(TFrm_HM_Log &m, const char *name, bool quoted)
+{
+    const QString text = QString::fromUtf8(name);
+    m.Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ") + (quoted ? Quoted(text) : text));
+}
+
 } // namespace
 
 void TFrm_HM_Log::DisplayHM_ModBus_901()
@@ -89,24 +131,12 @@ void TFrm_HM_Log::DisplayHM_ModBus_901()
     const Regs r{{FrameBuf, std::size_t(RxCount)}};
     Walk(*this, map, 0, [&](int block, int p) {
         switch (block) {
-        case 0:
-            Lbl_DevType1->setText(QStringLiteral("Версия ПО: ") + Hex2(r.H(p)) + "." + Hex2(r.L(p)));
-            break;
-        case 2: {
-            const QString serial = SN_VeltarFormat(BcdNumber(r, p));
-            Lbl_DevType2->setText(QStringLiteral("Зав. номер: ") + serial);
-            Frm_ExtInt->Pnl_Serial->setText(serial);
-            DevSerialText = SerialSearchText(r, p);
-            break;
-        }
+        case 0: VersionLine(*this, r, p); break;
+        case 2: SerialLine(*this, r, p, true); break;
         case 3: {
-            Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ?????"));
-            DevTypeCode = r.W(p);
-            const int code = DevTypeCode;
-            if (!((code >= 0x1000 && code < 0x1400) || (code >= 0x2000 && code < 0x2100))) {
-                Lbl_DevType->setText(QStringLiteral("Теплосчетчик не обнаружен"));
+            const int code = r.W(p);
+            if (!TypeRegister(*this, r.W(p), (code >= 0x1000 && code < 0x1400) || (code >= 0x2000 && code < 0x2100)))
                 break;
-            }
             struct Model {
                 int masked;
                 const char *name;
@@ -121,16 +151,11 @@ void TFrm_HM_Log::DisplayHM_ModBus_901()
             for (const Model &model : models) {
                 if ((code & 0xF0F0) != model.masked)
                     continue;
-                const QString name = QString::fromUtf8(model.name);
-                Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ") + (model.quoted ? Quoted(name) : name));
+                ModelLine(*this, model.name, model.quoted);
                 if (model.rs485)
                     Lbl_DevType4->setText(QStringLiteral("Интерфейс: RS-485"));
             }
-            EnableDeviceControls();
-            if (DevManufText.isEmpty())
-                DevManufText = QStringLiteral("ZQK");
-            if (DevVersionText.isEmpty())
-                DevVersionText = QStringLiteral("0");
+            Recognised(*this);
             break;
         }
         default:
@@ -153,24 +178,12 @@ void TFrm_HM_Log::DisplayHM_ModBus_Ed2()
     QString dnQn;
     const int passed = Walk(*this, head, 0, [&](int block, int p) {
         switch (block) {
-        case 0:
-            Lbl_DevType1->setText(QStringLiteral("Версия ПО: ") + Hex2(r.H(p)) + "." + Hex2(r.L(p)));
-            break;
-        case 2: {
-            const QString serial = SN_VeltarFormat(BcdNumber(r, p));
-            Lbl_DevType2->setText(QStringLiteral("Зав. номер: ") + serial);
-            Frm_ExtInt->Pnl_Serial->setText(serial);
-            DevSerialText = SerialSearchText(r, p);
-            break;
-        }
+        case 0: VersionLine(*this, r, p); break;
+        case 2: SerialLine(*this, r, p, true); break;
         case 3: {
-            Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ?????"));
-            DevTypeCode = r.W(p);
-            const int code = DevTypeCode;
-            if (!((code >= 0x1400 && code < 0x1500) || (code >= 0x2100 && code < 0x2200))) {
-                Lbl_DevType->setText(QStringLiteral("Теплосчетчик не обнаружен"));
+            const int code = r.W(p);
+            if (!TypeRegister(*this, r.W(p), (code >= 0x1400 && code < 0x1500) || (code >= 0x2100 && code < 0x2200)))
                 break;
-            }
             struct Model {
                 int code;
                 const char *name;
@@ -185,15 +198,10 @@ void TFrm_HM_Log::DisplayHM_ModBus_Ed2()
             for (const Model &model : models) {
                 if (code != model.code)
                     continue;
-                const QString name = QString::fromUtf8(model.name);
-                Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ") + (model.quoted ? Quoted(name) : name));
+                ModelLine(*this, model.name, model.quoted);
                 Lbl_DevType4->setText(QStringLiteral("Интерфейс: RS-485"));
             }
-            EnableDeviceControls();
-            if (DevManufText.isEmpty())
-                DevManufText = QStringLiteral("ZQK");
-            if (DevVersionText.isEmpty())
-                DevVersionText = QStringLiteral("0");
+            Recognised(*this);
             break;
         }
         case 5:
@@ -236,18 +244,12 @@ void TFrm_HM_Log::DisplayHM_ModBus_Ed2()
 
 void TFrm_HM_Log::ModbusShortTypeStep(quint16 code)
 {
-    Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ?????"));
-    DevTypeCode = code;
-    if (code < 0x1000 || code >= 0x1100) {
-        Lbl_DevType->setText(QStringLiteral("Теплосчетчик не обнаружен"));
+    if (!TypeRegister(*this, code, code >= 0x1000 && code < 0x1100))
         return;
-    }
     switch (code & 0xF0FF) {
-    case 0x1010: Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ZKP-T")); break;
-    case 0x1020: Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ") + Quoted(QStringLiteral("Велтар"))); break;
-    case 0x1030:
-        Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ") + Quoted(QStringLiteral("Велтар - NB-Fi")));
-        break;
+    case 0x1010: ModelLine(*this, "ZKP-T", false); break;
+    case 0x1020: ModelLine(*this, "Велтар", true); break;
+    case 0x1030: ModelLine(*this, "Велтар - NB-Fi", true); break;
     default: break;
     }
     EnableDeviceControls();
@@ -272,7 +274,7 @@ void TFrm_HM_Log::DisplayHM_ModBus_521()
     Walk(*this, map, 0, [&](int block, int p) {
         switch (block) {
         case 0:
-            Lbl_DevType1->setText(QStringLiteral("Версия ПО: ") + Hex2(r.H(p)) + "." + Hex2(r.L(p)));
+            VersionLine(*this, r, p);
             break;
         case 2:
             FwVersion = r.W(p);
@@ -349,7 +351,7 @@ void TFrm_HM_Log::DisplayHM_ModBus_519()
             ModbusShortTypeStep(r.W(p));
             break;
         case 1:
-            Lbl_DevType1->setText(QStringLiteral("Версия ПО: ") + Hex2(r.H(p)) + "." + Hex2(r.L(p)));
+            VersionLine(*this, r, p);
             break;
         case 2:
             FwVersion = r.W(p);
@@ -358,12 +360,9 @@ void TFrm_HM_Log::DisplayHM_ModBus_519()
         case 3:
             chars = QString(QChar(char16_t(r.H(p)))) + QChar(char16_t(r.L(p)));
             break;
-        case 4: {
-            const QString serial = SN_VeltarFormat(BcdNumber(r, p));
-            Lbl_DevType2->setText(QStringLiteral("Зав. номер: ") + serial);
-            Frm_ExtInt->Pnl_Serial->setText(serial);
+        case 4:
+            SerialLine(*this, r, p, false);
             break;
-        }
         case 5: {
             const QString letters = Letters(r.W(p));
             Lbl_DevType3->setText(QStringLiteral("Код производителя: ") + letters);

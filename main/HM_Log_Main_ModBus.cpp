@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "BroadcastSet.h"
-#include "HM_Config.h"
+#include "HM_Log_Main_pVYR.h"
 #include "ModBus_Cfg.h"
 #include "ModbusAnswer.h"
 #include "ModbusRequests.h"
@@ -28,23 +28,6 @@ quint32 PcClockSeconds()
     if (Frm_HM_Log->EditionCode == EditionFactory)
         wall = wall.addSecs(qint64(Frm_RTC->SpEdit_TimeZone->value()) * 3600);
     return quint32(wall.toSecsSinceEpoch());
-}
-
-pvyr::DeviceParamsInput DeviceParamsControls()
-{
-    const TFrm_HM_Cfg *c = Frm_HM_Cfg;
-    return {c->FlSpEdit_FlowMin->value(),
-            c->FlSpEdit_FlowMax->value(),
-            c->SpEdit_TInMin->value(),
-            c->SpEdit_TInMax->value(),
-            c->SpEdit_TOutMin->value(),
-            c->SpEdit_TOutMax->value(),
-            c->CmBox_ReportData->currentIndex(),
-            c->CmBox_AverageT->currentIndex(),
-            {c->CmBox_Pulses1Mode->currentIndex(), c->CmBox_Pulses2Mode->currentIndex(), 0, 0},
-            {c->CmBox_P1Value->currentText(), c->CmBox_P2Value->currentText(), QString(), QString()},
-            c->CmBox_DevType->currentIndex(),
-            c->CmBox_EnergyDim->currentIndex()};
 }
 
 // The write of a protected step; none for the steps that exist only in the proprietary protocol.

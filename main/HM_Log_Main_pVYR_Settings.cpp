@@ -17,25 +17,6 @@ pvyr::ClockInput ClockControls()
             Frm_RTC->ChBox_AutoSW->isChecked()};
 }
 
-pvyr::DeviceParamsInput DeviceParamsControls()
-{
-    const TFrm_HM_Cfg *c = Frm_HM_Cfg;
-    return {c->FlSpEdit_FlowMin->value(),
-            c->FlSpEdit_FlowMax->value(),
-            c->SpEdit_TInMin->value(),
-            c->SpEdit_TInMax->value(),
-            c->SpEdit_TOutMin->value(),
-            c->SpEdit_TOutMax->value(),
-            c->CmBox_ReportData->currentIndex(),
-            c->CmBox_AverageT->currentIndex(),
-            {c->CmBox_Pulses1Mode->currentIndex(), c->CmBox_Pulses2Mode->currentIndex(),
-             c->CmBox_Pulses3Mode->currentIndex(), c->CmBox_Pulses4Mode->currentIndex()},
-            {c->CmBox_P1Value->currentText(), c->CmBox_P2Value->currentText(), c->CmBox_P3Value->currentText(),
-             c->CmBox_P4Value->currentText()},
-            c->CmBox_DevType->currentIndex(),
-            c->CmBox_EnergyDim->currentIndex()};
-}
-
 pvyr::ExtInterfaceInput ExtInterfaceControls()
 {
     const TFrm_EI_Cfg *e = Frm_EI_Cfg;
@@ -90,6 +71,25 @@ pvyr::Request PulseDevicesWrite(BuildMode mode)
 }
 
 } // namespace
+
+pvyr::DeviceParamsInput DeviceParamsControls()
+{
+    const TFrm_HM_Cfg *c = Frm_HM_Cfg;
+    return {c->FlSpEdit_FlowMin->value(),
+            c->FlSpEdit_FlowMax->value(),
+            c->SpEdit_TInMin->value(),
+            c->SpEdit_TInMax->value(),
+            c->SpEdit_TOutMin->value(),
+            c->SpEdit_TOutMax->value(),
+            c->CmBox_ReportData->currentIndex(),
+            c->CmBox_AverageT->currentIndex(),
+            {c->CmBox_Pulses1Mode->currentIndex(), c->CmBox_Pulses2Mode->currentIndex(),
+             c->CmBox_Pulses3Mode->currentIndex(), c->CmBox_Pulses4Mode->currentIndex()},
+            {c->CmBox_P1Value->currentText(), c->CmBox_P2Value->currentText(), c->CmBox_P3Value->currentText(),
+             c->CmBox_P4Value->currentText()},
+            c->CmBox_DevType->currentIndex(),
+            c->CmBox_EnergyDim->currentIndex()};
+}
 
 std::optional<pvyr::Request> MeterSettingsWrite(qint32 step, BuildMode mode)
 {

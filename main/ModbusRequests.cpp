@@ -1,7 +1,5 @@
 #include "ModbusRequests.h"
 
-#include <cmath>
-
 #include "Convert.h"
 #include "PvyrFrame.h"
 
@@ -17,50 +15,13 @@ void Put16(Bytes &out, qint64 v)
 
 quint16 Reg(qint64 v) { return quint16(v & 0xFFFF); }
 
-// Thousandths, rounded: a value shown as 1.001 is held as 1.00099999..., which truncation
-// would send as 1000.
-qint64 Thousandths(double value) { return std::llround(value * 1000.0); }
-
-[[noreturn]] void NoSuchItem(int index)
-{
-    throw tk::EConvertError(QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
-}
-
-int Selected(int index)
-{
-    if (index < 0)
-        NoSuchItem(index);
-    return index;
-}
-
-template <std::size_t N>
-int Coded(int index, const int (&codes)[N])
-{
-    if (index < 0 || std::size_t(index) >= N)
-        NoSuchItem(index);
-    return codes[index];
-}
+using pvyr::Coded;
+using pvyr::Selected;
 
 int PulseModeCode(int index)
 {
     constexpr int codes[] = {0, 1, 5, 9, 2};
     return Coded(index, codes);
-}
-
-// Pulse weight by the weight box's text, 100 for any other text.
-int PulseWeightCode(const QString &text)
-{
-    if (text == u"0,0001 ед.")
-        return 1;
-    if (text == u"1 л" || text == u"0,001 ед.")
-        return 10;
-    if (text == u"10 кг" || text == u"10 л" || text == u"0,01 ед.")
-        return 100;
-    if (text == u"100 кг" || text == u"100 л" || text == u"0,1 ед.")
-        return 1000;
-    if (text == u"1 т" || text == u"1 куб.м")
-        return 10000;
-    return 100;
 }
 
 Bytes WithCrc(Bytes f)
@@ -155,9 +116,9 @@ RegisterRequest WriteDeviceParams(const pvyr::DeviceParamsInput &in, qint32 fwVe
     const quint16 position = in.devTypeIndex == 1 ? 12 : 4;
     const quint16 mode1 = Reg(PulseModeCode(in.pulseModeIndex[0]));
     const quint16 mode2 = Reg(PulseModeCode(in.pulseModeIndex[1]));
-    const quint16 weight1 = Reg(PulseWeightCode(in.weightText[0]));
-    const quint16 weight2 = Reg(PulseWeightCode(in.weightText[1]));
-    std::vector<quint16> v{Reg(Thousandths(in.flowMin)), Reg(Thousandths(in.flowMax)), degrees(in.tInMin),
+    const quint16 weight1 = Reg(pvyr::WeightCode12(in.weightText[0]));
+    const quint16 weight2 = Reg(pvyr::WeightCode12(in.weightText[1]));
+    std::vector<quint16> v{Reg(pvyr::Thousandths(in.flowMin)), Reg(pvyr::Thousandths(in.flowMax)), degrees(in.tInMin),
                            degrees(in.tInMax), degrees(in.tOutMin), degrees(in.tOutMax)};
     if (fwVersion > 0x799) {
         v.insert(v.end(), {Reg(Selected(in.averagingIndex)), position, mode1, weight1, mode2, weight2});

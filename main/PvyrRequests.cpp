@@ -12,6 +12,35 @@
 
 namespace pvyr {
 
+qint64 Thousandths(double value) { return std::llround(value * 1000.0); }
+
+void NoSuchItem(int index)
+{
+    throw tk::EConvertError(QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
+}
+
+int Selected(int index)
+{
+    if (index < 0)
+        NoSuchItem(index);
+    return index;
+}
+
+int WeightCode12(const QString &text)
+{
+    if (text == u"0,0001 ед.")
+        return 1;
+    if (text == u"1 л" || text == u"0,001 ед.")
+        return 10;
+    if (text == u"10 кг" || text == u"10 л" || text == u"0,01 ед.")
+        return 100;
+    if (text == u"100 кг" || text == u"100 л" || text == u"0,1 ед.")
+        return 1000;
+    if (text == u"1 т" || text == u"1 куб.м")
+        return 10000;
+    return 100;
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -28,48 +57,6 @@ void Put32(Bytes &out, qint64 v)
 {
     Put16(out, v >> 16);
     Put16(out, v);
-}
-
-// Thousandths, rounded: a value shown as 1.001 is held as 1.00099999..., which truncation
-// would send as 1000.
-qint64 Thousandths(double value) { return std::llround(value * 1000.0); }
-
-[[noreturn]] void NoSuchItem(int index)
-{
-    throw tk::EConvertError(QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
-}
-
-// The selected index of a list sent as it is: a list without selection has no byte.
-int Selected(int index)
-{
-    if (index < 0)
-        NoSuchItem(index);
-    return index;
-}
-
-// The code of the selected item in a code table.
-template <std::size_t N>
-int Coded(int index, const int (&codes)[N])
-{
-    if (index < 0 || std::size_t(index) >= N)
-        NoSuchItem(index);
-    return codes[index];
-}
-
-// Pulse weight of channels 1 and 2 by the text shown, 100 for any other text.
-int WeightCode12(const QString &text)
-{
-    if (text == u"0,0001 ед.")
-        return 1;
-    if (text == u"1 л" || text == u"0,001 ед.")
-        return 10;
-    if (text == u"10 кг" || text == u"10 л" || text == u"0,01 ед.")
-        return 100;
-    if (text == u"100 кг" || text == u"100 л" || text == u"0,1 ед.")
-        return 1000;
-    if (text == u"1 т" || text == u"1 куб.м")
-        return 10000;
-    return 100;
 }
 
 // Pulse weight of channels 3 and 4 (volume only), 100 for any other text.

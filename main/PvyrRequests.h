@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -31,6 +32,25 @@ struct Meter {
     qint32 fwVersion = 0x901; // FwVersion
     qint32 modCode = 0;       // ModCode
 };
+
+// Conversions the frame builders of every protocol share. A value with no byte on the wire
+// raises tk::EConvertError with the list-index message.
+// Thousandths, rounded: a value shown as 1.001 is held as 1.00099999..., which truncation
+// would send as 1000.
+qint64 Thousandths(double value);
+[[noreturn]] void NoSuchItem(int index);
+// The selected index of a list sent as it is: a list without selection has no byte.
+int Selected(int index);
+// The code of the selected item in a code table.
+template <std::size_t N>
+int Coded(int index, const int (&codes)[N])
+{
+    if (index < 0 || std::size_t(index) >= N)
+        NoSuchItem(index);
+    return codes[index];
+}
+// Pulse weight of channels 1 and 2 by the text shown, 100 for any other text.
+int WeightCode12(const QString &text);
 
 // Archive block logBlock of the log logKind; none for a meter of no known family, whose
 // block numbering is unknown.
