@@ -150,6 +150,26 @@ TEST_F(ModbusSim, CurrentLastHourAndLastDayValues)
     EXPECT_EQ(requests[2].bytes.at(2), 0x12);
 }
 
+TEST_F(ModbusSim, AnswerInPiecesIsTakenWholeAndABadChecksumKeepsItsText)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    line.Faults().Next(sim::Fault::Split, 300);
+    Frm_HM_Log->Btn_ReadDevType->click();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 4000)) << Panel0().toStdString();
+    EXPECT_EQ(Frm_HM_Log->Lbl_DevType->text(), "Теплосчетчик: ZKP-T");
+
+    line.Faults().Next(sim::Fault::WrongChecksum);
+    Frm_HM_Log->Lbl_DevType->clear();
+    Frm_HM_Log->Btn_ReadDevType->click();
+    const char *crcText = "Извините, ошибка обмена. Ошибка контрольной суммы сообщения";
+    ASSERT_TRUE(WaitUntil([&] { return PanelIs(crcText); }, 3000)) << Panel0().toStdString();
+    // The quiet line ends the exchange; its text stays.
+    ASSERT_TRUE(WaitUntil([] { return !Frm_HM_Log->ExTOTimer->Enabled(); }, 3000));
+    EXPECT_EQ(Panel0(), QString::fromUtf8(crcText));
+    EXPECT_EQ(Frm_HM_Log->AnswerDone, 1);
+    EXPECT_EQ(Frm_HM_Log->Lbl_DevType->text(), "Ожидание ответа теплосчетчика ...");
+}
+
 // The meter-configuration window as the user leaves it before a write.
 void FillMeterConfig()
 {
