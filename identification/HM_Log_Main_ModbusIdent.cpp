@@ -123,6 +123,28 @@ void ModelLine(TFrm_HM_Log &m, const char *name, bool quoted)
     m.Lbl_DevType->setText(QStringLiteral("Теплосчетчик: ") + (quoted ? Quoted(text) : text));
 }
 
+// The type register of maps 521 and 519.
+void ShortTypeStep(TFrm_HM_Log &m, quint16 code)
+{
+    if (!TypeRegister(m, code, code >= 0x1000 && code < 0x1100))
+        return;
+    switch (code & 0xF0FF) {
+    case 0x1010: ModelLine(m, "ZKP-T", false); break;
+    case 0x1020: ModelLine(m, "Велтар", true); break;
+    case 0x1030: ModelLine(m, "Велтар - NB-Fi", true); break;
+    default: break;
+    }
+    m.EnableDeviceControls();
+}
+
+// ModCode from the board number of maps 521 and 519.
+void ModCodeStep(TFrm_HM_Log &m, const QString &board)
+{
+    // A board number that is not decimal where the code is read tells no code: 200.
+    m.ModCode = ident::ModCodeOf(board);
+    m.ItemIntCfg->setEnabled(!NoInterfaceModule(m.ModCode));
+}
+
 } // namespace
 
 void TFrm_HM_Log::DisplayHM_ModBus_901()
@@ -242,26 +264,6 @@ void TFrm_HM_Log::DisplayHM_ModBus_Ed2()
         MbRegCount = 0;
 }
 
-void TFrm_HM_Log::ModbusShortTypeStep(quint16 code)
-{
-    if (!TypeRegister(*this, code, code >= 0x1000 && code < 0x1100))
-        return;
-    switch (code & 0xF0FF) {
-    case 0x1010: ModelLine(*this, "ZKP-T", false); break;
-    case 0x1020: ModelLine(*this, "Велтар", true); break;
-    case 0x1030: ModelLine(*this, "Велтар - NB-Fi", true); break;
-    default: break;
-    }
-    EnableDeviceControls();
-}
-
-void TFrm_HM_Log::ModbusModCodeStep(const QString &board)
-{
-    // A board number that is not decimal where the code is read tells no code: 200.
-    ModCode = ident::ModCodeOf(board);
-    ItemIntCfg->setEnabled(!NoInterfaceModule(ModCode));
-}
-
 void TFrm_HM_Log::DisplayHM_ModBus_521()
 {
     static constexpr mb::MapBlock map[] = {
@@ -301,7 +303,7 @@ void TFrm_HM_Log::DisplayHM_ModBus_521()
             }
             break;
         case 6:
-            ModbusShortTypeStep(r.W(p));
+            ShortTypeStep(*this, r.W(p));
             break;
         case 7:
             Lbl_DevType1->setText(Lbl_DevType1->text() + "." + QChar(char16_t(r.H(p))) + QChar(char16_t(r.L(p))) +
@@ -309,7 +311,7 @@ void TFrm_HM_Log::DisplayHM_ModBus_521()
             break;
         case 8:
             board = BoardText(r, p);
-            ModbusModCodeStep(board);
+            ModCodeStep(*this, board);
             break;
         case 9: {
             const QString serial = SN_VeltarFormat(BcdNumber(r, p));
@@ -348,7 +350,7 @@ void TFrm_HM_Log::DisplayHM_ModBus_519()
     Walk(*this, map, 0, [&](int block, int p) {
         switch (block) {
         case 0:
-            ModbusShortTypeStep(r.W(p));
+            ShortTypeStep(*this, r.W(p));
             break;
         case 1:
             VersionLine(*this, r, p);
@@ -388,7 +390,7 @@ void TFrm_HM_Log::DisplayHM_ModBus_519()
         case 10: {
             const QString board = BoardText(r, p);
             Lbl_DevType2->setText(Lbl_DevType2->text() + QStringLiteral("   Номер ЭБ: ") + board);
-            ModbusModCodeStep(board);
+            ModCodeStep(*this, board);
             break;
         }
         case 15:

@@ -82,11 +82,9 @@ QString Panel(double value, int decimals) { return QStringLiteral("  ") + FloatT
 // Technology-table columns of the values that have one.
 enum TechColumn { TechEnergy = 1, TechVolume = 3, TechSupply = 5, TechReturn = 7, TechErrors = 9 };
 
-} // namespace
-
-void TFrm_HM_Log::DecodeModbusValues(const void *mapData, int mapSize, quint16 base, bool technology)
+// One walk of a value map from register base; the two newest maps also fill a technology row.
+void DecodeValues(TFrm_HM_Log &m, std::span<const Block> map, quint16 base, bool technology)
 {
-    const std::span<const Block> map(static_cast<const Block *>(mapData), std::size_t(mapSize));
     TFrm_ExtInt *w = Frm_ExtInt;
     tk::StringGrid *grid = Frm_TechWin->StrGrid_Meas;
     int techRow = -1;
@@ -104,9 +102,9 @@ void TFrm_HM_Log::DecodeModbusValues(const void *mapData, int mapSize, quint16 b
     std::vector<mb::MapBlock> blocks;
     for (const Block &b : map)
         blocks.push_back({quint16(base + b.offset), b.length, Used(b.field)});
-    const std::span<const quint8> rx(FrameBuf, std::size_t(RxCount));
+    const std::span<const quint8> rx(m.FrameBuf, std::size_t(m.RxCount));
     quint16 supply = 0, ret = 0;
-    mb::WalkMap(blocks, MbRegAddr, MbRegCount, MbDataStart, MbDataRegs, [&](int i, int p) {
+    mb::WalkMap(blocks, m.MbRegAddr, m.MbRegCount, m.MbDataStart, m.MbDataRegs, [&](int i, int p) {
         const quint32 value = mb::Long(rx, p);
         const quint16 word = mb::Word(rx, p);
         switch (map[std::size_t(i)].field) {
@@ -164,15 +162,17 @@ void TFrm_HM_Log::DecodeModbusValues(const void *mapData, int mapSize, quint16 b
         case Field::Skip: break;
         }
     });
-    if (MbRegCount > 0)
-        MbRegCount = 0;
+    if (m.MbRegCount > 0)
+        m.MbRegCount = 0;
 }
 
-void TFrm_HM_Log::DisplayCurMeas_ModBus_901() { DecodeModbusValues(Current901, std::size(Current901), 0x1000, true); }
-void TFrm_HM_Log::DisplayCurMeas_ModBus_UsHM() { DecodeModbusValues(CurrentUs, std::size(CurrentUs), 0x1000, true); }
-void TFrm_HM_Log::DisplayCurMeas_ModBus_521() { DecodeModbusValues(Current521, std::size(Current521), 0x1000, false); }
-void TFrm_HM_Log::DisplayCurMeas_ModBus_519() { DecodeModbusValues(Current519, std::size(Current519), 0x1000, false); }
-void TFrm_HM_Log::DisplayLastHour_ModBus_901() { DecodeModbusValues(Last901, std::size(Last901), 0x1100, false); }
-void TFrm_HM_Log::DisplayLastHour_ModBus_519() { DecodeModbusValues(Last519, std::size(Last519), 0x1100, false); }
-void TFrm_HM_Log::DisplayLastDay_ModBus_901() { DecodeModbusValues(Last901, std::size(Last901), 0x1200, false); }
-void TFrm_HM_Log::DisplayLastDay_ModBus_519() { DecodeModbusValues(Last519, std::size(Last519), 0x1200, false); }
+} // namespace
+
+void TFrm_HM_Log::DisplayCurMeas_ModBus_901() { DecodeValues(*this, Current901, 0x1000, true); }
+void TFrm_HM_Log::DisplayCurMeas_ModBus_UsHM() { DecodeValues(*this, CurrentUs, 0x1000, true); }
+void TFrm_HM_Log::DisplayCurMeas_ModBus_521() { DecodeValues(*this, Current521, 0x1000, false); }
+void TFrm_HM_Log::DisplayCurMeas_ModBus_519() { DecodeValues(*this, Current519, 0x1000, false); }
+void TFrm_HM_Log::DisplayLastHour_ModBus_901() { DecodeValues(*this, Last901, 0x1100, false); }
+void TFrm_HM_Log::DisplayLastHour_ModBus_519() { DecodeValues(*this, Last519, 0x1100, false); }
+void TFrm_HM_Log::DisplayLastDay_ModBus_901() { DecodeValues(*this, Last901, 0x1200, false); }
+void TFrm_HM_Log::DisplayLastDay_ModBus_519() { DecodeValues(*this, Last519, 0x1200, false); }

@@ -5,13 +5,9 @@
 #include <QString>
 #include <QObject>
 
-#include <cstdint>
-#include <vector>
-
 #include "TForm.h"
 #include "TTimer.h"
 #include "Exchange.h"
-#include "ModbusAnswer.h"
 #include "PvyrFrame.h"
 #include "StatusBar.h"
 #include "ui_HM_Log_Main.h"
@@ -212,12 +208,7 @@ public:
     void ArchiveBlockRetry(bool fullStop);
 
     // ---- Modbus (main/HM_Log_Main_ModBus*.cpp, identification/HM_Log_Main_Modbus*.cpp) ----
-    void SendModbusFrame(const std::vector<std::uint8_t> &frame, int expectedCmd, int timeoutMs);
-    void SendNoModbusFrame(int timeoutMs);   // a step without a frame: only the time-out runs
-    void SendModbusBusStep();
-    void ReceiveModbus();                    // the Modbus branch of OnReceiveChars
-    void ReceiveModbusRead(const mb::Answer &a, const QString &suffix);
-    void ReceiveModbusWrite(const mb::Answer &a);
+    void ReceiveModbus();   // the Modbus branch of OnReceiveChars
     // Where the read answer being decoded keeps its registers: the first data byte, and how
     // many registers it carries from there. The decoders never read beyond them.
     qint32 MbDataStart = 3;
@@ -226,8 +217,6 @@ public:
     void DisplayHM_ModBus_Ed2();
     void DisplayHM_ModBus_521();
     void DisplayHM_ModBus_519();
-    void ModbusShortTypeStep(quint16 code);          // the type register of maps 521 and 519
-    void ModbusModCodeStep(const QString &board);    // ModCode from the board number
     void DisplayCurMeas_ModBus_901();
     void DisplayCurMeas_ModBus_521();
     void DisplayCurMeas_ModBus_519();
@@ -236,8 +225,6 @@ public:
     void DisplayLastHour_ModBus_519();
     void DisplayLastDay_ModBus_901();
     void DisplayLastDay_ModBus_519();
-    // One walk of a value map (identification/HM_Log_Main_ModbusValues.cpp) from register base.
-    void DecodeModbusValues(const void *map, int mapSize, quint16 base, bool technology);
     void DisplayModbusParams();      // the parameter, clock and interface blocks, decoded inline
     void DisplayModbusClock();
     void DisplayModbusInterface();

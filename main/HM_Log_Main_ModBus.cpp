@@ -65,22 +65,56 @@ std::optional<mb::RegisterRequest> BusConfigStep(qint32 code)
     }
 }
 
+void SendModbusFrame(TFrm_HM_Log &m, const mb::Bytes &frame, int expectedCmd, int timeoutMs)
+{
+    const std::size_t n = std::min(frame.size(), std::size_t(TFrm_HM_Log::FrameBufSize));
+    std::copy_n(frame.begin(), n, m.FrameBuf);
+    m.TxLen = int(n);
+    m.SendFrame(expectedCmd, timeoutMs);
+}
+
+// A step without a frame: nothing is written, so no earlier frame goes out again, and the
+// time-out ends the chain.
+void SendNoModbusFrame(TFrm_HM_Log &m, int timeoutMs)
+{
+    m.TxLen = 0;
+    m.SendFrame(0, timeoutMs);
+}
+
+// The step of the bus-wide run at StepIndex, to the device of the selected address mode.
+void SendModbusBusStep(TFrm_HM_Log &m)
+{
+    TFrm_BroadSet *run = Frm_BroadSet;
+    // The run keeps the time-out interval the timer already has.
+    const int timeoutMs = m.ExTOTimer->Interval();
+    const qint32 code =
+        m.StepIndex >= 0 && m.StepIndex < TFrm_HM_Log::StepListSize ? m.StepList[m.StepIndex] : StepEnd;
+    const auto body = BusConfigStep(code);
+    const bool byList = run->RdBtn_ListSecAddr->isChecked();
+    if (!body || !(byList || run->RdBtn_PrimAddr->isChecked() || run->RdBtn_BroadAddr->isChecked())) {
+        SendNoModbusFrame(m, timeoutMs);
+        return;
+    }
+    m.MbRegAddr = body->first;
+    m.MbRegCount = body->count;
+    if (byList) {
+        const tk::StringGrid *grid = run->StrGrid_BroadAddr;
+        const auto serial = mb::SerialBytes(run->CurDevice >= 0 && run->CurDevice < grid->RowCount()
+                                                ? grid->Cells(0, run->CurDevice)
+                                                : QString());
+        if (!serial) {
+            SendNoModbusFrame(m, timeoutMs);
+            return;
+        }
+        const quint8 function = body->write ? mb::MbWriteBySerial : mb::MbReadBySerial;
+        SendModbusFrame(m, mb::FrameBySerial(*serial, function, body->Body()), function, timeoutMs);
+    } else {
+        const quint8 function = body->write ? mb::MbWrite : mb::MbRead;
+        SendModbusFrame(m, mb::Frame(quint8(run->CurDevice), function, body->Body()), function, timeoutMs);
+    }
+}
+
 } // namespace
-
-void TFrm_HM_Log::SendModbusFrame(const std::vector<std::uint8_t> &frame, int expectedCmd, int timeoutMs)
-{
-    const std::size_t n = std::min(frame.size(), std::size_t(FrameBufSize));
-    std::copy_n(frame.begin(), n, FrameBuf);
-    TxLen = int(n);
-    SendFrame(expectedCmd, timeoutMs);
-}
-
-void TFrm_HM_Log::SendNoModbusFrame(int timeoutMs)
-{
-    // Nothing is written, so no earlier frame goes out again; the time-out ends the chain.
-    TxLen = 0;
-    SendFrame(0, timeoutMs);
-}
 
 void TFrm_HM_Log::SendMsg_ModBus()
 {
@@ -89,7 +123,7 @@ void TFrm_HM_Log::SendMsg_ModBus()
         MbRegAddr = r.first;
         MbRegCount = r.count;
         const quint8 function = r.write ? mb::MbWrite : mb::MbRead;
-        SendModbusFrame(mb::Frame(address, function, r.Body()), function, timeoutMs);
+        SendModbusFrame(*this, mb::Frame(address, function, r.Body()), function, timeoutMs);
     };
     switch (RequestKind) {
     case ReqOpenSession:
@@ -105,43 +139,12 @@ void TFrm_HM_Log::SendMsg_ModBus()
         if (const auto write = ProtectedWrite(RequestStep, FwVersion))
             sendRegisters(*write, AnswerTimeout);
         else
-            SendNoModbusFrame(AnswerTimeout);
+            SendNoModbusFrame(*this, AnswerTimeout);
         break;
     case ReqBusConfig:
-        SendModbusBusStep();
+        SendModbusBusStep(*this);
         break;
     default:
         break;   // reads are built by the windows that ask for them
-    }
-}
-
-void TFrm_HM_Log::SendModbusBusStep()
-{
-    TFrm_BroadSet *run = Frm_BroadSet;
-    // The run keeps the time-out interval the timer already has.
-    const int timeoutMs = ExTOTimer->Interval();
-    const qint32 code = StepIndex >= 0 && StepIndex < StepListSize ? StepList[StepIndex] : StepEnd;
-    const auto body = BusConfigStep(code);
-    const bool byList = run->RdBtn_ListSecAddr->isChecked();
-    if (!body || !(byList || run->RdBtn_PrimAddr->isChecked() || run->RdBtn_BroadAddr->isChecked())) {
-        SendNoModbusFrame(timeoutMs);
-        return;
-    }
-    MbRegAddr = body->first;
-    MbRegCount = body->count;
-    if (byList) {
-        const tk::StringGrid *grid = run->StrGrid_BroadAddr;
-        const auto serial = mb::SerialBytes(run->CurDevice >= 0 && run->CurDevice < grid->RowCount()
-                                                ? grid->Cells(0, run->CurDevice)
-                                                : QString());
-        if (!serial) {
-            SendNoModbusFrame(timeoutMs);
-            return;
-        }
-        const quint8 function = body->write ? mb::MbWriteBySerial : mb::MbReadBySerial;
-        SendModbusFrame(mb::FrameBySerial(*serial, function, body->Body()), function, timeoutMs);
-    } else {
-        const quint8 function = body->write ? mb::MbWrite : mb::MbRead;
-        SendModbusFrame(mb::Frame(quint8(run->CurDevice), function, body->Body()), function, timeoutMs);
     }
 }

@@ -19,6 +19,9 @@ const QString ExchangeErrorText = QStringLiteral("Извините, ошибка
 
 QString ExchangeError(const QString &words) { return ExchangeErrorText + QLatin1Char(' ') + words; }
 
+void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix);
+void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a);
+
 } // namespace
 
 void TFrm_HM_Log::ReceiveModbus()
@@ -50,10 +53,10 @@ void TFrm_HM_Log::ReceiveModbus()
         ShowExchangeStatus(ExchangeError(QStringLiteral("Получен не весь пакет")) + suffix);
         break;
     case mb::Answer::Read:
-        ReceiveModbusRead(a, suffix);
+        ReceiveRead(*this, a, suffix);
         break;
     case mb::Answer::Write:
-        ReceiveModbusWrite(a);
+        ReceiveWrite(*this, a);
         break;
     case mb::Answer::WriteRegBySerial:
         if (a.echoRegister == MbRegAddr) {
@@ -81,28 +84,31 @@ void TFrm_HM_Log::ReceiveModbus()
     }
 }
 
-void TFrm_HM_Log::ReceiveModbusRead(const mb::Answer &a, const QString &suffix)
+namespace {
+
+// A whole read: the block of its start register decoded, walking only the registers it carries.
+void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix)
 {
     using Decoder = void (TFrm_HM_Log::*)();
     // A decoder is called until the answer's registers are used up; a call that takes none ends
     // the walk, so a register no map lists cannot hold the handler.
-    const auto walk = [this](Decoder decoder) {
-        while (MbRegCount > 0) {
-            const qint32 before = MbRegCount;
-            (this->*decoder)();
-            if (MbRegCount == before)
+    const auto walk = [&m](Decoder decoder) {
+        while (m.MbRegCount > 0) {
+            const qint32 before = m.MbRegCount;
+            (m.*decoder)();
+            if (m.MbRegCount == before)
                 break;
         }
     };
-    MbDataStart = a.dataStart;
-    MbDataRegs = a.Registers();
+    m.MbDataStart = a.dataStart;
+    m.MbDataRegs = a.Registers();
     // Only the registers the answer carries are decoded.
-    MbRegCount = mb::BoundRegisterCount(MbRegCount, a);
-    const std::span<const quint8> rx(FrameBuf, std::size_t(RxCount));
+    m.MbRegCount = mb::BoundRegisterCount(m.MbRegCount, a);
+    const std::span<const quint8> rx(m.FrameBuf, std::size_t(m.RxCount));
     bool decoded = false;
-    switch (mb::BlockOf(MbRegAddr)) {
+    switch (mb::BlockOf(m.MbRegAddr)) {
     case mb::Block::Ident: {
-        if (RequestKind == ReqBusSearch) {
+        if (m.RequestKind == ReqBusSearch) {
             // Bus search: the search's identification step takes the answer here.
             break;
         }
@@ -112,25 +118,25 @@ void TFrm_HM_Log::ReceiveModbusRead(const mb::Answer &a, const QString &suffix)
             ShowExchangeStatus(QStringLiteral("Полученное количество данных не соответствует запрашиваемому"));
             return;
         }
-        const auto reg = [&](int n) { return mb::Word(rx, MbDataStart + 2 * n); };
-        FwVersion = reg(2);
-        DeviceFamily = (reg(8) & 0xF000) == 0x2000 ? FamilyUs : FamilyMc;
+        const auto reg = [&](int n) { return mb::Word(rx, m.MbDataStart + 2 * n); };
+        m.FwVersion = reg(2);
+        m.DeviceFamily = (reg(8) & 0xF000) == 0x2000 ? FamilyUs : FamilyMc;
         const int generation = reg(9) & 0xFF;
-        if (DeviceFamily == FamilyMc) {
+        if (m.DeviceFamily == FamilyMc) {
             if (generation == 1)
-                FwVersion = 0x901;
+                m.FwVersion = 0x901;
             else if (generation == 2)
-                FwVersion = 0x1701;
-            walk(FwVersion > 0x1599 ? &TFrm_HM_Log::DisplayHM_ModBus_Ed2
-                 : FwVersion > 0x799 ? &TFrm_HM_Log::DisplayHM_ModBus_901
-                 : FwVersion > 0x519 ? &TFrm_HM_Log::DisplayHM_ModBus_521
+                m.FwVersion = 0x1701;
+            walk(m.FwVersion > 0x1599 ? &TFrm_HM_Log::DisplayHM_ModBus_Ed2
+                 : m.FwVersion > 0x799 ? &TFrm_HM_Log::DisplayHM_ModBus_901
+                 : m.FwVersion > 0x519 ? &TFrm_HM_Log::DisplayHM_ModBus_521
                                      : &TFrm_HM_Log::DisplayHM_ModBus_519);
         } else {
             if (generation == 1)
-                FwVersion = 0x111;
+                m.FwVersion = 0x111;
             else if (generation == 2)
-                FwVersion = 0x307;
-            walk(FwVersion > 0x199 ? &TFrm_HM_Log::DisplayHM_ModBus_Ed2 : &TFrm_HM_Log::DisplayHM_ModBus_901);
+                m.FwVersion = 0x307;
+            walk(m.FwVersion > 0x199 ? &TFrm_HM_Log::DisplayHM_ModBus_Ed2 : &TFrm_HM_Log::DisplayHM_ModBus_901);
         }
         decoded = true;
         break;
@@ -149,61 +155,62 @@ void TFrm_HM_Log::ReceiveModbusRead(const mb::Answer &a, const QString &suffix)
         decoded = true;
         break;
     case mb::Block::Current:
-        if (RequestKind == ReqBusConfig && MbRegAddr == mb::MbCurrentFirst) {
+        if (m.RequestKind == ReqBusConfig && m.MbRegAddr == mb::MbCurrentFirst) {
             // Bus-wide configuration: the clock read-back step takes the answer here.
             decoded = true;
-        } else if (DeviceFamily == FamilyMc) {
-            walk(FwVersion > 0x799 ? &TFrm_HM_Log::DisplayCurMeas_ModBus_901
-                 : FwVersion > 0x519 ? &TFrm_HM_Log::DisplayCurMeas_ModBus_521
+        } else if (m.DeviceFamily == FamilyMc) {
+            walk(m.FwVersion > 0x799 ? &TFrm_HM_Log::DisplayCurMeas_ModBus_901
+                 : m.FwVersion > 0x519 ? &TFrm_HM_Log::DisplayCurMeas_ModBus_521
                                      : &TFrm_HM_Log::DisplayCurMeas_ModBus_519);
             decoded = true;
-        } else if (DeviceFamily == FamilyUs) {
+        } else if (m.DeviceFamily == FamilyUs) {
             walk(&TFrm_HM_Log::DisplayCurMeas_ModBus_UsHM);
             decoded = true;
         }
         break;
     case mb::Block::LastHour:
-        walk(FwVersion > 0x799 ? &TFrm_HM_Log::DisplayLastHour_ModBus_901 : &TFrm_HM_Log::DisplayLastHour_ModBus_519);
+        walk(m.FwVersion > 0x799 ? &TFrm_HM_Log::DisplayLastHour_ModBus_901 : &TFrm_HM_Log::DisplayLastHour_ModBus_519);
         decoded = true;
         break;
     case mb::Block::LastDay:
-        walk(FwVersion > 0x799 ? &TFrm_HM_Log::DisplayLastDay_ModBus_901 : &TFrm_HM_Log::DisplayLastDay_ModBus_519);
+        walk(m.FwVersion > 0x799 ? &TFrm_HM_Log::DisplayLastDay_ModBus_901 : &TFrm_HM_Log::DisplayLastDay_ModBus_519);
         decoded = true;
         break;
     case mb::Block::None:
         break;
     }
     // The walk is over whatever stopped it.
-    if (MbRegCount > 0)
-        MbRegCount = 0;
+    if (m.MbRegCount > 0)
+        m.MbRegCount = 0;
     if (decoded)
         ShowExchangeStatus(QStringLiteral("Обмен успешно завершен") + suffix);
     else
         ShowExchangeStatus(ExchangeError(mb::ExceptionText(2)));
 }
 
-void TFrm_HM_Log::ReceiveModbusWrite(const mb::Answer &a)
+// A write's echo: the password chain moves on, a new meter address is taken.
+void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a)
 {
-    if (a.echoRegister != MbRegAddr || a.echoCount != MbRegCount) {
+    if (a.echoRegister != m.MbRegAddr || a.echoCount != m.MbRegCount) {
         ShowExchangeStatus(ExchangeError(QStringLiteral("Не удалось изменить значение регистра(ов).")));
         return;
     }
-    if (RequestKind == ReqBusConfig) {
+    if (m.RequestKind == ReqBusConfig) {
         // Bus-wide configuration: its write step takes the answer here.
         return;
     }
-    if (MbRegAddr == mb::MbInterfaceFirst) {
+    if (m.MbRegAddr == mb::MbInterfaceFirst) {
         // The meter answers at its new address from now on.
         const int address = Frm_ModBus_Cfg->SpEdit_Addr->value();
         Frm_IrDA_Cfg->SpEdit_PrimAddr->setValue(address);
-        MeterAddr = address;
+        m.MeterAddr = address;
     }
     ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
-    if (MbRegAddr == mb::MbPasswordRegister) {
-        switch (RequestKind) {
+    if (m.MbRegAddr == mb::MbPasswordRegister) {
+        switch (m.RequestKind) {
         case ReqOpenSession:
             ShowExchangeStatus(QStringLiteral("Парольная сессия успешно открыта."));
-            StartRequest(ReqProtectedWrite, ModbusSendTO);
+            StartRequest(ReqProtectedWrite, m.ModbusSendTO);
             break;
         case ReqCloseSession:
             ShowExchangeStatus(QStringLiteral("Парольная сессия успешно закрыта."));
@@ -216,9 +223,11 @@ void TFrm_HM_Log::ReceiveModbusWrite(const mb::Answer &a)
         }
     }
     // A protected write closes its session; the newer meters' clock at 0x1000 too.
-    const bool sessionWrite = MbRegAddr == mb::MbParamFirst || MbRegAddr == mb::MbClockFirst ||
-                              MbRegAddr == mb::MbClockNewerFirst || MbRegAddr == mb::MbInterfaceFirst ||
-                              MbRegAddr == mb::MbCurrentFirst;
-    if (sessionWrite && RequestKind == ReqProtectedWrite)
-        StartRequest(ReqCloseSession, ModbusSendTO);
+    const bool sessionWrite = m.MbRegAddr == mb::MbParamFirst || m.MbRegAddr == mb::MbClockFirst ||
+                              m.MbRegAddr == mb::MbClockNewerFirst || m.MbRegAddr == mb::MbInterfaceFirst ||
+                              m.MbRegAddr == mb::MbCurrentFirst;
+    if (sessionWrite && m.RequestKind == ReqProtectedWrite)
+        StartRequest(ReqCloseSession, m.ModbusSendTO);
 }
+
+} // namespace
