@@ -56,6 +56,8 @@ struct IdentCase {
     const char *serialPanel;
 };
 
+void PrintTo(const IdentCase &c, std::ostream *os) { *os << c.name; }
+
 class ModbusIdent : public ModbusSim, public ::testing::WithParamInterface<IdentCase> {};
 
 TEST_P(ModbusIdent, FillsTheLinesOfItsMap)

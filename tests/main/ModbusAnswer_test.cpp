@@ -35,6 +35,13 @@ TEST_F(ModbusAnswer, ChecksumOverAllBytesKeepsTheAnswerOpenUntilItIsRight)
     EXPECT_TRUE(m->ExTOTimer->Enabled()) << "a quiet line ends it";
     EXPECT_EQ(Frm_Remote->Memo_AT->toPlainText(), "") << "no log line before the checksum is right";
 
+    // A full buffer ends the answer: nothing more can come into it.
+    m->ExTOTimer->SetEnabled(false);
+    Receive(std::vector<std::uint8_t>(TFrm_HM_Log::FrameBufSize, 0xFF), false);
+    EXPECT_EQ(m->AnswerDone, 1);
+    EXPECT_FALSE(m->ExTOTimer->Enabled());
+    EXPECT_TRUE(Panel0().startsWith("Извините, ошибка обмена. Ошибка контрольной суммы сообщения"));
+
     // The rest arrives: the whole answer is right.
     Receive(answer, false);
     EXPECT_EQ(Panel0(), "Обмен успешно завершен (Rg-13/Pk-26/Bf-31)");
