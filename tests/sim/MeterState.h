@@ -128,6 +128,26 @@ struct MBusSide {
     std::array<std::uint16_t, 2> deviceMaker{0x0421, 0x0421};
     std::array<std::uint8_t, 2> deviceMedium{0x16, 0x06};
     std::array<std::uint32_t, 2> initialVolume{10000, 0};               // litres
+// The factory side: what the factory window writes and reads. Arrays indexed by answer byte
+// (the start byte being byte 0) hold the answers whole, so a test sets any byte it checks.
+struct Factory {
+    // The two data bytes of the service commands (password reset and read), as the meter knows them.
+    static constexpr std::uint16_t kServiceCode = 0xA5C3;
+    static constexpr std::uint16_t kDefaultPassword = 8627;
+    std::array<std::uint8_t, 80> measured{};      // RMV answer bytes; its length by family and firmware
+    std::array<std::uint8_t, 38> calibration{};   // RCF answer bytes 4..37
+    std::array<std::uint8_t, 24> coefficients{};  // RFC answer data: six 32-bit values
+    std::array<std::uint8_t, 24> thermometer{};   // RCL answer data: six decimal floating values
+    Bytes thermometerWritten;                     // the data of the last older-layout WCL
+    std::array<std::uint8_t, 13> ultrasonic{};    // settings record
+    std::uint8_t calibrationMode = 0;             // DCM flags
+    Bytes resistanceCalibration;                  // the last TCC data
+    std::uint8_t calibrationResult = 0;           // low four bits of a calibration point's status
+    std::optional<std::uint8_t> displayPattern;   // the last SIT pattern
+    std::uint32_t energyMicro = 0;                // energy test: the energy in millionths
+    std::uint16_t energyTIn = 5000, energyTOut = 4000;
+    bool flowTestRunning = false;
+    std::uint32_t pouredLitres = 0;               // thousandths of the volume poured while the test ran
 };
 
 struct MeterState {
@@ -139,6 +159,7 @@ struct MeterState {
     Reads reads;
     Writes writes;
     int answerDelayMs = 0;      // set by a handler: the answer it built leaves this much later
+    Factory factory;
 
     // A meter of the family with the defaults of that family (type word 0x1010 or 0x2010).
     static MeterState Of(Family family);

@@ -11,6 +11,7 @@ HandlerTables HandlerTables::Default()
     AddRadioWrites(t.pvyr);
     AddArchives(t.pvyr);
     AddMBus(t.mbus);
+    AddFactory(t.pvyr);
     return t;
 }
 

@@ -63,6 +63,12 @@ void AddSettingsWrites(PvyrTable &table);   // protected writes of the meter's s
 void AddRadioWrites(PvyrTable &table);      // protected writes of the radio modules
 void AddArchives(PvyrTable &table);         // 0x10 archive blocks, 0x33 clearing the logs
 void AddMBus(MBusTable &table);             // SND_NKE, SND_UD, the baud-rate telegrams, REQ_UD2
+void AddFactory(PvyrTable &table);          // the factory window's commands
+
+// The factory's older frame layout (5A, length, command, data, 16-bit sum): the answer to such
+// a frame, or nullopt when the bytes are not one.
+std::optional<Bytes> AnswerOlderLayout(MeterState &state, std::span<const std::uint8_t> frame);
+bool IsOlderLayout(std::span<const std::uint8_t> frame);
 
 // Helpers of the areas: status 0 after keeping the write's data in MeterState::writes.
 Reply AcceptWrite(MeterState &state, const pvyr::Request &request);
