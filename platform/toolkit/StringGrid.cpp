@@ -143,6 +143,8 @@ int StringGrid::TopRow() const
 
 void StringGrid::SetTopRow(int row)
 {
+    // Rows just added may not have reached the scroll range yet.
+    updateGeometries();
     verticalScrollBar()->setValue(row - fixedRows_);
 }
 
