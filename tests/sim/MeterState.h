@@ -147,7 +147,7 @@ struct Factory {
     std::uint32_t energyMicro = 0;                // energy test: the energy in millionths
     std::uint16_t energyTIn = 5000, energyTOut = 4000;
     bool flowTestRunning = false;
-    std::uint32_t pouredLitres = 0;               // thousandths of the volume poured while the test ran
+    std::uint32_t pouredLitres = 0;               // what a stopped flow test reports, in thousandths
 };
 
 struct MeterState {

@@ -149,7 +149,6 @@ Reply FlowTest(MeterState &s, const pvyr::Request &r)
     Factory &f = s.factory;
     if (r.data[0] == 0x11) {
         f.flowTestRunning = true;
-        f.pouredLitres = 0;
         return pvyr::Status(r, pvyr::kOk);
     }
     if (r.data[0] != 0x02) return pvyr::Status(r, pvyr::kUnknownCommand);
