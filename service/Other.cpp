@@ -84,3 +84,9 @@ void TFrm_Other::ShowRefused(const QString &field)
     tk::MessageBox(field + QStringLiteral(" is out of range"), QStringLiteral("Error"), tk::MsgDlgType::Error,
                    tk::mbOK);
 }
+
+ident::IdentAnswer TFrm_Other::ReceivedAnswer()
+{
+    const TFrm_HM_Log *m = Frm_HM_Log;
+    return ident::IdentAnswer(m->FrameBuf + m->FrameStart, std::max(0, m->RxCount - m->FrameStart));
+}

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "FactoryRequests.h"
+#include "IdentAnswer.h"
 #include "TForm.h"
 #include "ui_Other.h"
 
@@ -65,6 +66,8 @@ public:
     void SendRequest(const pvyr::Request &request);
 
 private:
+    // The answer in the frame buffer, no field read past its length byte or the bytes received.
+    static ident::IdentAnswer ReceivedAnswer();
     void SendCalibrationPoint(int point);
     void MeasuredValuesToPanels();
     void MeasuredValuesToTechRow();

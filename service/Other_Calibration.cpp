@@ -8,12 +8,6 @@
 
 namespace {
 
-ident::IdentAnswer ReceivedAnswer()
-{
-    const TFrm_HM_Log *m = Frm_HM_Log;
-    return ident::IdentAnswer(m->FrameBuf + m->FrameStart, std::max(0, m->RxCount - m->FrameStart));
-}
-
 // Hundredths with the sign of a 16-bit two's complement number.
 std::optional<double> Signed100(const ident::IdentAnswer &a, int at)
 {

@@ -19,12 +19,6 @@ const QString NoData = QStringLiteral("Нет данных");
 QString FactoryText(const factory::Text &t) { return t.value_or(QString()); }
 QString CurrentText(const factory::Text &t) { return t ? QStringLiteral("  ") + *t : NoData; }
 
-ident::IdentAnswer ReceivedAnswer()
-{
-    const TFrm_HM_Log *m = Frm_HM_Log;
-    return ident::IdentAnswer(m->FrameBuf + m->FrameStart, std::max(0, m->RxCount - m->FrameStart));
-}
-
 void Mark(QWidget *panel, bool marked)
 {
     tk::SetColor(panel, marked ? factory::MarkColour : tk::clBtnFace);

@@ -9,12 +9,6 @@
 
 namespace {
 
-ident::IdentAnswer ReceivedAnswer()
-{
-    const TFrm_HM_Log *m = Frm_HM_Log;
-    return ident::IdentAnswer(m->FrameBuf + m->FrameStart, std::max(0, m->RxCount - m->FrameStart));
-}
-
 const QString StartFlowTest = QStringLiteral("Start flow test");
 
 } // namespace
