@@ -148,6 +148,9 @@ struct Factory {
     std::uint16_t energyTIn = 5000, energyTOut = 4000;
     bool flowTestRunning = false;
     std::uint32_t pouredLitres = 0;               // what a stopped flow test reports, in thousandths
+
+    // A meter fresh from calibration: both temperatures at the bench's 51.53, scales 1.
+    Factory();
 };
 
 struct MeterState {
