@@ -155,14 +155,17 @@ TEST_F(FactorySim, ReadCalibrationThenWriteSendsTheMetersOwnValuesBack)
 TEST_F(FactorySim, CalibrationPointAnsweredLateTurnsItsShapeGreen)
 {
     Start(sim::MeterState::Of(sim::Family::Mc));
-    line.Faults().ForCommand(0x3F, sim::Fault::Late, 1, 3000);
+    line.WithState([](sim::MeterState &s) { s.factory.calibrationDelayMs = 3000; });
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(Press(w->Btn_SendHigh, 8000), "Калибровка успешно завершена.");
     EXPECT_GE(clock.elapsed(), 2900);
     EXPECT_EQ(tk::Color(w->Shape_High), tk::clGreen);
     EXPECT_EQ(tk::Color(w->Shape_Low), tk::clWhite);
-    line.WithState([](sim::MeterState &s) { s.factory.calibrationResult = 1; });
+    line.WithState([](sim::MeterState &s) {
+        s.factory.calibrationResult = 1;
+        s.factory.calibrationDelayMs = 0;
+    });
     EXPECT_EQ(Press(w->Btn_SendLow), "Не удалось провести калибровку.");
     EXPECT_EQ(tk::Color(w->Shape_Low), tk::clRed);
 }

@@ -143,6 +143,7 @@ struct Factory {
     std::uint8_t calibrationMode = 0;             // DCM flags
     Bytes resistanceCalibration;                  // the last TCC data
     std::uint8_t calibrationResult = 0;           // low four bits of a calibration point's status
+    int calibrationDelayMs = 0;                   // how long a calibration point takes before it answers
     std::optional<std::uint8_t> displayPattern;   // the last SIT pattern
     std::uint32_t energyMicro = 0;                // energy test: the energy in millionths
     std::uint16_t energyTIn = 5000, energyTOut = 4000;

@@ -123,6 +123,7 @@ Reply CalibrationPoint(MeterState &s, const pvyr::Request &r)
     const std::uint8_t point = r.data[0] == 1 ? 0x40 : r.data[0] == 2 ? 0x80 : 0;
     if (point == 0) return pvyr::Status(r, pvyr::kUnknownCommand);
     s.writes.last[r.command] = r.data;
+    s.answerDelayMs = s.factory.calibrationDelayMs;
     return pvyr::Status(r, std::uint8_t(point | (s.factory.calibrationResult & 0x0F)));
 }
 
