@@ -128,6 +128,8 @@ struct MBusSide {
     std::array<std::uint16_t, 2> deviceMaker{0x0421, 0x0421};
     std::array<std::uint8_t, 2> deviceMedium{0x16, 0x06};
     std::array<std::uint32_t, 2> initialVolume{10000, 0};               // litres
+};
+
 // The factory side: what the factory window writes and reads. Arrays indexed by answer byte
 // (the start byte being byte 0) hold the answers whole, so a test sets any byte it checks.
 struct Factory {
