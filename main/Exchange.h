@@ -211,3 +211,21 @@ constexpr int ArchiveRepeatInterval = 1500;
 constexpr int ArchiveSkipInterval = 2500;
 constexpr int AnswerTimeout = 1000;
 constexpr int ClearLogsTimeout = 2000;
+
+// Factory commands of the proprietary protocol (the factory window's buttons).
+enum : quint8 {
+    CmdWCL = 0x12,                     // older frame layout
+    CmdSIT = 0x22,                     // older frame layout, shares its code with the clock write
+    CmdWriteUltrasonicSettings = 0x23,
+    CmdWriteClockCalibration = 0x26,
+    CmdWHC = 0x29,                     // the meter's identity
+    CmdWTC = 0x36,
+    CmdWFC = 0x3D,
+    CmdWDT = 0x3E,
+    CmdSDP = 0x42,                     // password back to the default
+    CmdDCM = 0x4C,
+};
+// The two data bytes of SDP and RPS, the meter's service code; the only place the program has it.
+constexpr quint16 FactoryServiceCode = 0xA5C3;
+constexpr int MeasuredValuesTimeout = 2000;
+constexpr int CalibrationPointTimeout = 20000;

@@ -38,6 +38,10 @@ constexpr int ReadChunk = 256;   // one read per event
 // A pulse volume shown on the current-values window, in litres.
 qint32 PulseLitres(const QString &caption)
 {
+    // A panel without a number ("Нет данных": the answer did not carry it) is no volume.
+    const QString text = caption.trimmed();
+    if (text.isEmpty() || !(text[0].isDigit() || text[0] == u'-' || text[0] == u'+'))
+        return 0;
     const double litres = std::round(SIStrToFloat(caption) * 1000.0);
     if (!(litres == litres))
         return 0;

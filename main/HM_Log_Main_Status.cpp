@@ -10,15 +10,15 @@
 
 namespace {
 
-// The calibration point reports in its own coding: the low four bits 0 is success, and the
-// point's bit names the shape that shows it.
+// The calibration point reports in its own coding: the high four bits name the point (4 low,
+// 8 high), the low four bits 0 is success.
 void ShowCalibrationPoint(quint8 status)
 {
     const bool ok = (status & 0x0F) == 0;
     const std::uint32_t colour = ok ? tk::clGreen : tk::clRed;
-    if (status == 0x40)
+    if (status >> 4 == 4)
         tk::SetColor(Frm_Other->Shape_Low, colour);
-    if (status == 0x80)
+    if (status >> 4 == 8)
         tk::SetColor(Frm_Other->Shape_High, colour);
     ShowExchangeStatus(ok ? QStringLiteral("Калибровка успешно завершена.") : QStringLiteral("Не удалось провести калибровку."));
 }

@@ -6,4 +6,5 @@ TFrm_Flow::TFrm_Flow(QWidget *parent) : tk::TForm(parent)
 {
     setupUi(this);
     InitControls();
+    SetPlacement(Placement::Centred);
 }

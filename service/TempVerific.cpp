@@ -6,4 +6,5 @@ TFrm_TempVerific::TFrm_TempVerific(QWidget *parent) : tk::TForm(parent)
 {
     setupUi(this);
     InitControls();
+    SetPlacement(Placement::Centred);
 }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace tk {
@@ -44,6 +45,7 @@ StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setItemDelegate(new HeadingDelegate(this));
     horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 }
 
 QString StringGrid::Cells(int col, int row) const
@@ -132,6 +134,24 @@ void StringGrid::SetDefaultRowHeight(int height)
     verticalHeader()->setDefaultSectionSize(height);
     for (int row = 0; row < rowCount(); ++row)
         setRowHeight(row, height);
+}
+
+int StringGrid::TopRow() const
+{
+    return fixedRows_ + verticalScrollBar()->value();
+}
+
+void StringGrid::SetTopRow(int row)
+{
+    // Rows just added may not have reached the scroll range yet.
+    updateGeometries();
+    verticalScrollBar()->setValue(row - fixedRows_);
+}
+
+int StringGrid::RowsThatFit() const
+{
+    const int rowHeight = DefaultRowHeight();
+    return rowHeight > 0 ? height() / rowHeight : 0;
 }
 
 int StringGrid::Row() const

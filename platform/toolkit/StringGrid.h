@@ -24,6 +24,11 @@ public:
     void SetDefaultColWidth(int width);
     int DefaultRowHeight() const;
     void SetDefaultRowHeight(int height);   // applies to every row, as DefaultColWidth to columns
+    // The first non-heading row in view; the grid scrolls a whole row at a time.
+    int TopRow() const;
+    void SetTopRow(int row);
+    // How many rows of the default height the grid's height holds.
+    int RowsThatFit() const;
     int Row() const;                 // selected row, -1 for none
     int Col() const;
 

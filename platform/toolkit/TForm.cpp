@@ -184,9 +184,11 @@ void TForm::ApplyPlacement()
     const QRect mainFrame = main->frameGeometry();
     const QRect own = frameGeometry();
     const int left = mainFrame.left() + (mainFrame.width() - own.width()) / 2;
-    const int top = placement_ == Placement::BelowMain
-                        ? mainFrame.top() + mainFrame.height() - own.height() - 45
-                        : own.top();
+    int top = own.top();
+    if (placement_ == Placement::BelowMain)
+        top = mainFrame.top() + mainFrame.height() - own.height() - 45;
+    else if (placement_ == Placement::Centred)
+        top = mainFrame.top() + (mainFrame.height() - own.height()) / 2;
     move(InsideScreen(QRect(QPoint(left, top), own.size()), main->screen()->availableGeometry()));
 }
 

@@ -33,8 +33,9 @@ public:
 
     // Windows placed relative to the main window when activated: top = main top + main
     // height - own height - 45, left centred on the main window. LeftOnly places only the left.
+    // Centred puts the window's middle on the main window's middle (modal dialogs that have it).
     // The result is moved inside the screen's available area.
-    enum class Placement { Layout, BelowMain, LeftOnly };
+    enum class Placement { Layout, BelowMain, LeftOnly, Centred };
     void SetPlacement(Placement placement);
 
     // Client-area size, as the program sets it.

@@ -207,7 +207,7 @@ TEST_F(Receive, CalibrationPointStatusColoursItsShape)
     } cases[] = {
         {"5A0006BF408D", tk::clGreen, tk::clWhite, "Калибровка успешно завершена."},
         {"5A0006BF8047", tk::clWhite, tk::clGreen, "Калибровка успешно завершена."},
-        {"5A0006BF41D3", tk::clWhite, tk::clWhite, "Не удалось провести калибровку."},
+        {"5A0006BF41D3", tk::clRed, tk::clWhite, "Не удалось провести калибровку."},
         {"5A0006BF00CB", tk::clWhite, tk::clWhite, Ok},
     };
     for (const auto &c : cases) {
@@ -302,9 +302,23 @@ TEST_F(Receive, PulseCheckStepsWaitForTheMeasuredValues)
     EXPECT_FALSE(check->Timer_Check->Enabled());
     EXPECT_EQ(check->PulseVolStart1, 0);
     Send("5A0005049E", CmdRMV);
-    Answer("5A00058412");
+    // Pulse volumes 1.001 and 0.001 at answer bytes 41 and 45 of a newer meter.
+    std::vector<std::uint8_t> data(45, 0), answer(50, 0);
+    data[43 - 4] = 0x03;
+    data[44 - 4] = 0xE9;
+    data[48 - 4] = 0x01;
+    answer.resize(pvyr::BuildFrame(answer, 0, 0x84, data));
+    Answer(QByteArray(reinterpret_cast<const char *>(answer.data()), int(answer.size())).toHex().constData());
+    EXPECT_EQ(Frm_ExtInt->Pnl_Pulses1->text(), "  1.001");
     EXPECT_EQ(check->PulseVolStart1, 1001);
     EXPECT_EQ(check->PulseVolStart2, 1);
+    // A short answer leaves no number in the panels: no volume, and no conversion error.
+    check->Timer_Check->SetEnabled(false);
+    Send("5A0005049E", CmdRMV);
+    Answer("5A00058412");
+    EXPECT_EQ(Frm_ExtInt->Pnl_Pulses1->text(), "Нет данных");
+    EXPECT_EQ(check->PulseVolStart1, 0);
+    EXPECT_TRUE(check->Timer_Check->Enabled());
     EXPECT_TRUE(check->Timer_Check->Enabled());
     check->Timer_Check->SetEnabled(false);
     check->CheckStep = 0;

@@ -23,13 +23,13 @@ protected:
     testsupport::ProgramWindows windows_;
 };
 
-TEST_F(ServiceWindows, FactoryWindowSelectsInletForMeterType0C)
+TEST_F(ServiceWindows, FactoryWindowCreationSelectsTheMediumAndTheReferenceResistances)
 {
     const struct {
         qint32 meterType;
         int indexBefore;
         int indexAfter;
-    } cases[] = {{0x0C, 0, 1}, {0x0C, 1, 1}, {0x04, 0, 0}, {0x04, 1, 1}};
+    } cases[] = {{0x0C, 0, 1}, {0x0C, 1, 1}, {0x04, 0, 0}, {0x04, 1, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.meterType);
         Frm_HM_Log->MeterType = c.meterType;
@@ -37,6 +37,13 @@ TEST_F(ServiceWindows, FactoryWindowSelectsInletForMeterType0C)
         Frm_Other->FormCreate();
         EXPECT_EQ(Frm_Other->CmBox_DevType->currentIndex(), c.indexAfter);
     }
+    Frm_HM_Log->RefRes1 = 1100.5;
+    Frm_HM_Log->RefRes2 = 1250.0;
+    Frm_Other->SpEdit_RRealIn->setValue(1000);
+    Frm_Other->FormCreate();
+    EXPECT_DOUBLE_EQ(Frm_Other->SpEdit_RRealIn->value(), 1100.5);
+    EXPECT_DOUBLE_EQ(Frm_Other->SpEdit_RRealOut->value(), 1250.0);
+    EXPECT_EQ(Frm_Other->width(), 850);
 }
 
 TEST_F(ServiceWindows, FactoryWindowLayoutValuesTheDecodersRelyOn)

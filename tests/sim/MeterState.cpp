@@ -49,6 +49,12 @@ Reads::Reads()
         payloads[c] = Bytes(64, 0);
 }
 
+Factory::Factory()
+{
+    for (int at : {18, 20}) measured[at] = 0x14, measured[at + 1] = 0x21;   // 51.53
+    for (int at : {22, 26}) calibration[at + 1] = 0x0F, calibration[at + 2] = 0x42, calibration[at + 3] = 0x40;
+}
+
 MeterState MeterState::Of(Family family)
 {
     MeterState s;

@@ -153,6 +153,32 @@ struct ModbusRegisters {
     std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> writes;
 };
 
+// The factory side: what the factory window writes and reads. Arrays indexed by answer byte
+// (the start byte being byte 0) hold the answers whole, so a test sets any byte it checks.
+struct Factory {
+    // The two data bytes of the service commands (password reset and read), as the meter knows them.
+    static constexpr std::uint16_t kServiceCode = 0xA5C3;
+    static constexpr std::uint16_t kDefaultPassword = 8627;
+    std::array<std::uint8_t, 80> measured{};      // RMV answer bytes; its length by family and firmware
+    std::array<std::uint8_t, 38> calibration{};   // RCF answer bytes 4..37
+    std::array<std::uint8_t, 24> coefficients{};  // RFC answer data: six 32-bit values
+    std::array<std::uint8_t, 24> thermometer{};   // RCL answer data: six decimal floating values
+    Bytes thermometerWritten;                     // the data of the last older-layout WCL
+    std::array<std::uint8_t, 13> ultrasonic{};    // settings record
+    std::uint8_t calibrationMode = 0;             // DCM flags
+    Bytes resistanceCalibration;                  // the last TCC data
+    std::uint8_t calibrationResult = 0;           // low four bits of a calibration point's status
+    int calibrationDelayMs = 0;                   // how long a calibration point takes before it answers
+    std::optional<std::uint8_t> displayPattern;   // the last SIT pattern
+    std::uint32_t energyMicro = 0;                // energy test: the energy in millionths
+    std::uint16_t energyTIn = 5000, energyTOut = 4000;
+    bool flowTestRunning = false;
+    std::uint32_t pouredLitres = 0;               // what a stopped flow test reports, in thousandths
+
+    // A meter fresh from calibration: both temperatures at the bench's 51.53, scales 1.
+    Factory();
+};
+
 struct MeterState {
     Identity identity;
     MBusSide mbus;
@@ -163,6 +189,7 @@ struct MeterState {
     Reads reads;
     Writes writes;
     int answerDelayMs = 0;      // set by a handler: the answer it built leaves this much later
+    Factory factory;
 
     // A meter of the family with the defaults of that family (type word 0x1010 or 0x2010).
     static MeterState Of(Family family);

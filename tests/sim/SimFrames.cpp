@@ -22,6 +22,12 @@ Cut CutPvyr(std::span<const std::uint8_t> pending, bool gap)
 {
     if (pending.empty()) return {};
     if (pending[0] != pvyr::kStart) return SkipTo(pending, {pvyr::kStart});
+    // The factory's older layout (5A, length, command, data, 16-bit sum) of its two commands.
+    if (pending.size() >= 3 && ((pending[1] == 6 && pending[2] == 0x22) || (pending[1] == 29 && pending[2] == 0x12))) {
+        const std::size_t n = pending[1];
+        if (pending.size() >= n) return {Cut::Frame, n};   // its sum is the meter's to check
+        if (!gap) return {};
+    }
     if (pending.size() >= 3 && pending[2] < 5) return {Cut::Skip, 1};
     if (pending.size() >= 3 && pending.size() >= pending[2]) return {Cut::Frame, pending[2]};
     if (gap) return {Cut::Skip, pending.size()};

@@ -12,6 +12,7 @@ HandlerTables HandlerTables::Default()
     AddArchives(t.pvyr);
     AddMBus(t.mbus);
     AddModbusRegisters(t.modbus);
+    AddFactory(t.pvyr);
     return t;
 }
 

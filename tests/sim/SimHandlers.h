@@ -69,6 +69,12 @@ void AddModbusRegisters(ModbusTable &table); // 0x03 reads and 0x10 writes of ev
 // the meter whose number they carry, its own address and the test address 254 answered, the
 // broadcasts 0 and 255 carried out in silence (ModbusDispatch.cpp).
 Reply AnswerModbusRequest(MeterState &state, const ModbusTable &table, const modbus::Request &request);
+void AddFactory(PvyrTable &table);          // the factory window's commands
+
+// The factory's older frame layout (5A, length, command, data, 16-bit sum): the answer to such
+// a frame, or nullopt when the bytes are not one.
+std::optional<Bytes> AnswerOlderLayout(MeterState &state, std::span<const std::uint8_t> frame);
+bool IsOlderLayout(std::span<const std::uint8_t> frame);
 
 // Helpers of the areas: status 0 after keeping the write's data in MeterState::writes.
 Reply AcceptWrite(MeterState &state, const pvyr::Request &request);

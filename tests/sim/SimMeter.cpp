@@ -28,6 +28,7 @@ std::optional<Bytes> SimMeter::Answer(Protocol protocol, std::span<const std::ui
 {
     switch (protocol) {
     case Protocol::Pvyr: {
+        if (IsOlderLayout(frame)) return AnswerOlderLayout(state_, frame);
         const auto r = pvyr::Parse(frame);
         // Straight on the line a meter takes address byte 0; other addresses are adapters'.
         if (!r || r->address != 0) return std::nullopt;

@@ -41,9 +41,13 @@ const char kUsage[] =
     "  --pipe return|supply          device type (return)\n"
     "  --model N                     model byte, 0..255 (0)\n"
     "  --password DIGITS             password, 0..65535 (8627)\n"
+    "  --poured N                    volume a stopped flow test reports, in thousandths (0)\n"
+    "  --calibration N               low four bits of a calibration point's status, 0 success (0)\n"
+    "  --calibration-delay MS        how long a calibration point takes to answer (0)\n"
     "  --adapter ADDR                an infrared adapter at ADDR (1..254) with the meter behind it\n"
     "  --meter KEY=VALUE,...         one more meter on the line; keys family, type, fw, serial,\n"
-    "                                address, password, board, mod, man, dn, qn, pipe, model\n"
+    "                                address, password, board, mod, man, dn, qn, pipe, model,\n"
+    "                                poured, calibration, calibration-delay\n"
     "  --fault KIND[,every=N][,ms=T][,cmd=C]\n"
     "                                a fault on every N-th answer (1), or on answers to command C;\n"
     "                                KIND silence, checksum, code, noise, split, late, truncated,\n"
@@ -95,6 +99,9 @@ struct MeterOptions {
     std::optional<std::array<std::uint8_t, 8>> board;
     std::optional<std::uint8_t> mod, dn, qn, pipe, model;
     std::optional<std::string> man;
+    std::optional<std::uint32_t> poured;
+    std::optional<std::uint8_t> calibration;
+    std::optional<int> calibrationDelay;
 
     void Set(const std::string &key, const std::string &value)
     {
@@ -133,6 +140,12 @@ struct MeterOptions {
             if (value == "return") pipe = 0x04;
             else if (value == "supply") pipe = 0x0C;
             else throw BadOption("bad pipe: " + value);
+        } else if (key == "poured") {
+            poured = static_cast<std::uint32_t>(Number(value, 10, 0xFFFFFFFF, "poured volume"));
+        } else if (key == "calibration-delay") {
+            calibrationDelay = static_cast<int>(Number(value, 10, 60000, "calibration delay"));
+        } else if (key == "calibration") {
+            calibration = static_cast<std::uint8_t>(Number(value, 10, 15, "calibration result"));
         } else if (key == "model") {
             model = static_cast<std::uint8_t>(Number(value, 10, 255, "model"));
         } else {
@@ -155,6 +168,9 @@ struct MeterOptions {
         if (qn) s.identity.qn = *qn;
         if (pipe) s.identity.deviceType = *pipe;
         if (model) s.identity.model = *model;
+        if (poured) s.factory.pouredLitres = *poured;
+        if (calibration) s.factory.calibrationResult = *calibration;
+        if (calibrationDelay) s.factory.calibrationDelayMs = *calibrationDelay;
         return s;
     }
 };
@@ -257,7 +273,9 @@ Options Parse(int argc, char **argv)
         {"man", required_argument, nullptr, kIdentity},      {"dn", required_argument, nullptr, kIdentity},
         {"qn", required_argument, nullptr, kIdentity},       {"pipe", required_argument, nullptr, kIdentity},
         {"model", required_argument, nullptr, kIdentity},    {"archive", required_argument, nullptr, kArchive},
-        {"archive-fault", required_argument, nullptr, kArchiveFault}, {nullptr, 0, nullptr, 0},
+        {"archive-fault", required_argument, nullptr, kArchiveFault}, {"poured", required_argument, nullptr, kIdentity},
+        {"calibration", required_argument, nullptr, kIdentity},
+        {"calibration-delay", required_argument, nullptr, kIdentity}, {nullptr, 0, nullptr, 0},
     };
     Options o;
     opterr = 0;

@@ -424,3 +424,32 @@ TEST(SimAdapter, AnswersItsCommandsAndPassesOnItsAddress)
     };
     Converse(client, steps);
 }
+
+namespace {
+
+TEST(SimMeter, FactoryCommandsFromTheMetersSide)
+{
+    SimLine line;
+    MeterState m = Meter(Family::Mc, 0x901);
+    m.factory.pouredLitres = 10250;
+    m.factory.calibrationResult = 8;
+    line.AddMeter(m);
+    line.Start();
+    Client client(line.SlavePath());
+    const Step steps[] = {
+        {"password read with another service code: 13", "5A 00 07 4F 12 34 4A", "5A 00 06 CF 0D 80"},
+        {"password read", "5A 00 07 4F A5 C3 D1", "5A 00 07 CF 21 B3 5F"},
+        {"display test in the older layout", "5A 06 22 03 00 85", "5A 00 06 A2 00 AE"},
+        {"its sum spoiled: 1", "5A 06 22 03 00 86", "5A 00 06 A2 01 F0"},
+        {"short identity for a meter with a board number: 3", "5A 00 0D 29 12 34 56 78 04 43 0C 20 27",
+         "5A 00 06 A9 03 6F"},
+        {"flow test start: a status", "5A 00 06 3A 11 D8", "5A 00 06 BA 00 34"},
+        {"flow test stop: the volume poured", "5A 00 06 3A 02 A7", "5A 00 0A BA 02 00 00 28 0A 09"},
+        {"high calibration point failed", "5A 00 08 3F 02 1B 58 75", "5A 00 06 BF 88 85"},
+    };
+    Converse(client, steps);
+    EXPECT_EQ(line.State().factory.displayPattern, 3);
+    EXPECT_FALSE(line.State().factory.flowTestRunning);
+}
+
+} // namespace

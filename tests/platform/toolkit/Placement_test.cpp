@@ -86,6 +86,8 @@ TEST(Placement, RelativeToTheMainWindowAndInsideTheScreen)
          {600, 1100}, {7, 9}, [](const QRect &m, const QSize &o) { return QPoint(CentredLeft(m, o), 0); }},
         {"past the right edge", {800, 100, 470, 500}, TForm::Placement::BelowMain, {900, 300}, {7, 9},
          [](const QRect &m, const QSize &o) { return QPoint(1280 - o.width(), BelowTop(m, o)); }},
+        {"centred both ways", {240, 200, 800, 600}, TForm::Placement::Centred, {300, 200}, {7, 9},
+         [](const QRect &m, const QSize &o) { return QPoint(CentredLeft(m, o), m.top() + (m.height() - o.height()) / 2); }},
         {"left only, below the bottom", {240, 200, 800, 600}, TForm::Placement::LeftOnly, {300, 200},
          {7, 1000}, [](const QRect &m, const QSize &o) { return QPoint(CentredLeft(m, o), 1024 - o.height()); }},
     };

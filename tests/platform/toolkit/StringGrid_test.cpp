@@ -161,3 +161,21 @@ TEST(StringGrid, HeadingRowsCannotBeSelected)
     QTest::keyClick(grid.viewport(), Qt::Key_Down);
     EXPECT_EQ(grid.Row(), 2);
 }
+
+TEST(StringGrid, TopRowScrollsWholeRowsBelowTheHeading)
+{
+    StringGrid grid;
+    grid.SetColCount(2);
+    grid.SetRowCount(2);
+    grid.SetDefaultRowHeight(17);
+    grid.resize(200, 17 * 6);
+    EXPECT_EQ(grid.RowsThatFit(), 6);
+    EXPECT_EQ(grid.TopRow(), 1);   // the first row under the heading
+    // Rows just added can be scrolled to at once, before the grid is shown or laid out.
+    grid.SetRowCount(30);
+    grid.SetTopRow(10);
+    EXPECT_EQ(grid.TopRow(), 10);
+    EXPECT_EQ(grid.rowAt(0), 9);   // whole rows: row 9 begins at the top edge
+    grid.SetTopRow(1);
+    EXPECT_EQ(grid.TopRow(), 1);
+}
