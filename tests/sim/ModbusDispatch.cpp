@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::uint8_t kSerialAddress = 0xFD;
 constexpr std::uint8_t kTestAddress = 0xFE;
+constexpr std::uint8_t kBroadcastAddress = 0xFF;
 
 // The table's handler of the request's function and first register; none: exception 2 for the
 // register functions, 1 for any other.
@@ -61,7 +62,8 @@ Reply BySerial(MeterState &state, const ModbusTable &table, const modbus::Reques
 Reply AnswerModbusRequest(MeterState &state, const ModbusTable &table, const modbus::Request &r)
 {
     if (r.address == kSerialAddress) return BySerial(state, table, r);
-    const bool broadcast = r.address == 0 || r.address == 0xFF;
+    // The meter's broadcast address is 255 only; 0 is no address of it.
+    const bool broadcast = r.address == kBroadcastAddress;
     if (r.address != state.address && r.address != kTestAddress && !broadcast) return std::nullopt;
     Reply reply = Run(state, table, r);
     if (broadcast) return std::nullopt;   // carried out, never answered

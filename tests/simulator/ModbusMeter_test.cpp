@@ -36,6 +36,8 @@ TEST(ModbusMeter, AnswersItsAddressAndTheTestAddressOnly)
     EXPECT_EQ(m.Ask("FE 03 00 02 00 01"), Meter::Framed("FE 03 02 09 01"));
     EXPECT_EQ(m.Ask("01 03 00 02 00 01"), "");
     EXPECT_EQ(m.Ask("FF 03 00 02 00 01"), "") << "broadcast";
+    EXPECT_EQ(m.Ask("00 10 10 00 00 02 04 56 78 12 34"), "") << "address 0";
+    EXPECT_NE(m.state.modbus.current.time, 0x12345678u) << "a write to address 0 is not carried out";
 }
 
 TEST(ModbusMeter, RefusesWithTheExceptionOfTheFault)
