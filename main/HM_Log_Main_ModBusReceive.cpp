@@ -19,6 +19,14 @@ const QString ExchangeErrorText = QStringLiteral("Извините, ошибка
 
 QString ExchangeError(const QString &words) { return ExchangeErrorText + QLatin1Char(' ') + words; }
 
+// A bus-wide run's answer goes to the run's own step; until that step moves the run on, the
+// answer's time-out ends the device as silence would, so the run never waits for ever.
+void AwaitBusRunStep(TFrm_HM_Log &m)
+{
+    if (m.RequestKind == ReqBusConfig)
+        m.RestartAnswerTimeout();
+}
+
 void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix);
 void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a);
 
@@ -69,6 +77,7 @@ void TFrm_HM_Log::ReceiveModbus()
     case mb::Answer::WriteBySerial:
         if (a.echoRegister == MbRegAddr && a.echoCount == MbRegCount) {
             // Bus-wide configuration by serial number: its write step takes the answer here.
+            AwaitBusRunStep(*this);
         } else {
             ShowExchangeStatus(ExchangeError(QStringLiteral("Не удалось изменить значение регистра(ов).")));
         }
@@ -157,6 +166,7 @@ void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix)
     case mb::Block::Current:
         if (m.RequestKind == ReqBusConfig && m.MbRegAddr == mb::MbCurrentFirst) {
             // Bus-wide configuration: the clock read-back step takes the answer here.
+            AwaitBusRunStep(m);
             decoded = true;
         } else if (m.DeviceFamily == FamilyMc) {
             walk(m.FwVersion > 0x799 ? &TFrm_HM_Log::DisplayCurMeas_ModBus_901
@@ -197,6 +207,7 @@ void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a)
     }
     if (m.RequestKind == ReqBusConfig) {
         // Bus-wide configuration: its write step takes the answer here.
+        AwaitBusRunStep(m);
         return;
     }
     if (m.MbRegAddr == mb::MbInterfaceFirst) {
@@ -222,10 +233,9 @@ void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a)
             break;
         }
     }
-    // A protected write closes its session; the newer meters' clock at 0x1000 too.
+    // The parameter, clock and interface writes close their session.
     const bool sessionWrite = m.MbRegAddr == mb::MbParamFirst || m.MbRegAddr == mb::MbClockFirst ||
-                              m.MbRegAddr == mb::MbClockNewerFirst || m.MbRegAddr == mb::MbInterfaceFirst ||
-                              m.MbRegAddr == mb::MbCurrentFirst;
+                              m.MbRegAddr == mb::MbClockNewerFirst || m.MbRegAddr == mb::MbInterfaceFirst;
     if (sessionWrite && m.RequestKind == ReqProtectedWrite)
         StartRequest(ReqCloseSession, m.ModbusSendTO);
 }

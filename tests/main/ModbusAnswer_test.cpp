@@ -108,7 +108,7 @@ TEST_F(ModbusAnswer, PasswordChainMovesOnWithTheWriteAnswers)
     EXPECT_TRUE(m->ExTimer->Enabled());
     EXPECT_EQ(m->ExTimer->Interval(), 500);
 
-    const std::pair<int, int> writes[] = {{0x0100, 13}, {0x0200, 8}, {0x0210, 8}, {0x0300, 3}, {0x1000, 2}};
+    const std::pair<int, int> writes[] = {{0x0100, 13}, {0x0200, 8}, {0x0210, 8}, {0x0300, 3}};
     for (const auto &[first, count] : writes) {
         SCOPED_TRACE(first);
         m->RequestKind = ReqProtectedWrite;
@@ -119,6 +119,14 @@ TEST_F(ModbusAnswer, PasswordChainMovesOnWithTheWriteAnswers)
         EXPECT_EQ(m->RequestKind, ReqCloseSession) << "the session is closed next";
         EXPECT_TRUE(m->ExTimer->Enabled());
     }
+    // The clock as Unix seconds is accepted without a close following.
+    m->RequestKind = ReqProtectedWrite;
+    m->ExTimer->SetEnabled(false);
+    Request(0x1000, 2);
+    Receive("011010000002");
+    EXPECT_EQ(Panel0(), "Обмен успешно завершен.");
+    EXPECT_EQ(m->RequestKind, ReqProtectedWrite);
+    EXPECT_FALSE(m->ExTimer->Enabled());
 
     const std::pair<qint32, const char *> closes[] = {
         {ReqCloseSession, "Парольная сессия успешно закрыта."},
