@@ -1,9 +1,12 @@
 // Modbus against the simulated meter: the identification read of each register-map generation,
 // the current, last-hour and last-day values, the protected parameter write with its pauses, the
-// meter's refusals ending the chain, and a broadcast write that no meter answers.
+// meter's refusals ending the chain, a broadcast write that no meter answers, and a bus-wide run
+// that ends although its answered steps are not taken further.
 #include "../main/EngineFixture.h"
+#include "../main/SimLineFixture.h"
 
 #include "Application.h"
+#include "BroadcastSet.h"
 #include "ExtInterface.h"
 #include "HM_Config.h"
 #include "Other.h"
@@ -15,36 +18,16 @@ using namespace enginetest;
 
 namespace {
 
-class ModbusSim : public ::testing::Test {
+class ModbusSim : public SimLineTest {
 protected:
-    void Start(sim::MeterState state)
+    ModbusSim() : SimLineTest(sim::Protocol::Modbus) {}
+    void Start(const sim::MeterState &state)
     {
-        windows = std::make_unique<testsupport::ProgramWindows>();
-        TFrm_HM_Log *m = Frm_HM_Log;
-        m->EditionCode = EditionBrandUser;
-        m->ModbusSendTO = 300;
-        m->MeterAddr = 1;
-        tk::SetDecimalSeparator(u'.');
-        Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolModbus;
-        line.AddMeter(state);
-        line.Start();
-        m->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
-        m->SerialPort->Open();
-        ASSERT_TRUE(m->SerialPort->Connected());
-        m->StatusBar->SetPanelText(0, QStringLiteral("-"));
-    }
-    void TearDown() override
-    {
-        tk::SetDecimalSeparator(QChar());
-        if (windows)
-            Frm_HM_Log->SerialPort->Close();
-        line.Stop();
-        windows.reset();
+        SimLineTest::Start(state, TFrm_IrDA_Cfg::ProtocolModbus);
+        Frm_HM_Log->ModbusSendTO = 300;
+        Frm_HM_Log->MeterAddr = 1;
     }
     static bool PanelIs(const char *text) { return Panel0() == QString::fromUtf8(text); }
-
-    std::unique_ptr<testsupport::ProgramWindows> windows;
-    sim::SimLine line{sim::Protocol::Modbus};
 };
 
 struct IdentCase {
@@ -262,6 +245,28 @@ TEST_F(ModbusSim, BroadcastWriteGoesOutWholeUnanswered)
     EXPECT_FALSE(s.session.open);
     ASSERT_EQ(s.modbus.writes.size(), 1u) << "the meter carried the write out without answering";
     EXPECT_EQ(s.modbus.writes[0].first, 0x0100);
+}
+
+TEST_F(ModbusSim, BusWideRunEndsAfterAnAnsweredStep)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    Frm_HM_Log->MBusSendTO = 50;
+    TFrm_BroadSet *run = Frm_BroadSet;
+    run->RdBtn_PrimAddr->setChecked(true);
+    run->SpEdit_AddrSt->setValue(1);
+    run->SpEdit_AddrFin->setValue(1);
+    run->ChBox_RET_Set->setChecked(true);
+    run->ChBox_PulsesSet->setChecked(false);
+    run->Btn_Start->click();
+    ASSERT_TRUE(WaitUntil([this] { return line.RequestCount() == 1; }, 3000));
+    // The meter took the clock; the run must still come to an end with a report.
+    ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->RequestKind == ReqIdle; }, 4000)) << Panel0().toStdString();
+    EXPECT_EQ(Panel0(), "Извините, ошибка обмена. Не удалось передать параметры всем счетчикам в указанном "
+                        "диапазоне адресов.");
+    EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
+    EXPECT_FALSE(Frm_HM_Log->ExTOTimer->Enabled());
+    ASSERT_EQ(line.State().modbus.writes.size(), 1u);
+    EXPECT_EQ(line.State().modbus.writes[0].first, 0x1000);
 }
 
 } // namespace
