@@ -1,6 +1,7 @@
 // "Чтение" on the line: the request it sends in each protocol, and a meter of each family that
 // fills the identification lines and unlocks the device menus; a silent line changes nothing.
 #include "../main/EngineFixture.h"
+#include "../main/SimLineFixture.h"
 
 #include "Application.h"
 #include "ExtInterface.h"
@@ -94,29 +95,13 @@ TEST_F(IdentRequest, MBusLeavesTheTelegramsToTheStepTimer)
     m->ExTimer->SetEnabled(false);   // its telegrams belong to the step timer's own tests
 }
 
-class IdentSim : public ::testing::Test {
+class IdentSim : public SimLineTest {
 protected:
-    void Start(sim::MeterState state)
+    IdentSim() : SimLineTest(sim::Protocol::Pvyr) {}
+    void Start(const sim::MeterState &state)
     {
-        windows = std::make_unique<testsupport::ProgramWindows>();
-        TFrm_HM_Log *m = Frm_HM_Log;
-        m->EditionCode = EditionBrandUser;
-        tk::SetDecimalSeparator(u'.');
-        Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolPVYR;
-        line.AddMeter(state);
-        line.Start();
-        m->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
-        m->SerialPort->Open();
-        ASSERT_TRUE(m->SerialPort->Connected());
+        SimLineTest::Start(state, TFrm_IrDA_Cfg::ProtocolPVYR);
         LockDeviceMenus();
-    }
-    void TearDown() override
-    {
-        tk::SetDecimalSeparator(QChar());
-        if (windows)
-            Frm_HM_Log->SerialPort->Close();
-        line.Stop();
-        windows.reset();
     }
     void ReadIdentification()
     {
@@ -129,9 +114,6 @@ protected:
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].bytes, Hex("5A000501A1"));
     }
-
-    std::unique_ptr<testsupport::ProgramWindows> windows;
-    sim::SimLine line{sim::Protocol::Pvyr};
 };
 
 TEST_F(IdentSim, McMeterFillsTheLinesAndUnlocksTheMenus)

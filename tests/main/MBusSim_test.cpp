@@ -1,6 +1,7 @@
 // The program against the simulated M-Bus meter: identification, current values, a clock write
 // acknowledged step by step, and a clock write to the broadcast address that nobody answers.
 #include "EngineFixture.h"
+#include "SimLineFixture.h"
 
 #include <QDate>
 #include <QTimer>
@@ -20,38 +21,19 @@ namespace {
 const QString Ok = QStringLiteral("Обмен успешно завершен.");
 const QString AllSent = QStringLiteral("Обмен успешно завершен. Все параметры переданы.");
 
-class MBusSim : public ::testing::Test {
+class MBusSim : public SimLineTest {
 protected:
-    void Start(sim::MeterState state)
+    MBusSim() : SimLineTest(sim::Protocol::MBus) {}
+    void Start(const sim::MeterState &state)
     {
-        windows = std::make_unique<testsupport::ProgramWindows>();
-        TFrm_HM_Log *m = Frm_HM_Log;
-        m->EditionCode = EditionBrandUser;
-        m->MBusSendTO = 100;
-        tk::SetDecimalSeparator(u'.');
-        line.AddMeter(state);
-        line.Start();
-        m->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
-        m->SerialPort->Open();
-        ASSERT_TRUE(m->SerialPort->Connected());
-        Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolMBus;
+        SimLineTest::Start(state, TFrm_IrDA_Cfg::ProtocolMBus);
+        Frm_HM_Log->MBusSendTO = 100;
         Frm_IrDA_Cfg->SpEdit_PrimAddr->setValue(state.address);
         Frm_IrDA_Cfg->RdBtn_PrimaryAddr->setChecked(true);
-        m->MeterAddr = state.address;
-        m->StatusBar->SetPanelText(0, QStringLiteral("-"));
-    }
-    void TearDown() override
-    {
-        tk::SetDecimalSeparator(QChar());
-        if (windows)
-            Frm_HM_Log->SerialPort->Close();
-        line.Stop();
-        windows.reset();
+        Frm_HM_Log->MeterAddr = state.address;
+        Frm_HM_Log->StatusBar->SetPanelText(0, QStringLiteral("-"));
     }
     std::vector<std::uint8_t> CFields() { return line.State().mbus.cFields; }
-
-    std::unique_ptr<testsupport::ProgramWindows> windows;
-    sim::SimLine line{sim::Protocol::MBus};
 };
 
 TEST_F(MBusSim, IdentificationFillsTheLinesAndUnlocksTheMenus)
