@@ -158,6 +158,16 @@ TEST_F(ModbusRequest, ClockOfNewerMetersIsUnixSecondsLowWordFirst)
     const qint64 sent = qint64(frame[7] << 8 | frame[8]) | qint64(frame[9] << 8 | frame[10]) << 16;
     EXPECT_GE(sent, before);
     EXPECT_LE(sent, before + 2) << "the PC's wall clock, no time-zone shift outside the factory edition";
+
+    // The bus-wide run's clock step to a listed meter: the same registers behind its serial number.
+    BusStep(StepSetDateTime, Frm_BroadSet->RdBtn_ListSecAddr, 1);
+    const auto listed = Build(ReqBusConfig, 0, 19);
+    ASSERT_EQ(listed.size(), 19u);
+    EXPECT_EQ(std::vector<std::uint8_t>(listed.begin(), listed.begin() + 13), Hex("FD433C4D1A2B00001000000204"));
+    const qint64 listedSent = qint64(listed[13] << 8 | listed[14]) | qint64(listed[15] << 8 | listed[16]) << 16;
+    EXPECT_GE(listedSent, before);
+    EXPECT_LE(listedSent, before + 2);
+    EXPECT_EQ(Frm_HM_Log->ExpectedCmd, 0x43);
 }
 
 TEST_F(ModbusRequest, StepsWithoutAFrameWriteNothingAndWaitForTheTimeOut)
