@@ -312,6 +312,38 @@ TEST_F(MBusAnswer, AcknowledgementsMoveTheListOn)
     EXPECT_FALSE(m->ExTimer->Enabled());
 }
 
+// An acknowledgement and a long frame each complete the answer: bytes that come after them in
+// later events neither turn the acknowledgement into a two-byte error nor decode the frame again.
+TEST_F(MBusAnswer, BytesAfterACompletedAnswerChangeNothing)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    const int list[] = {StepSetDateTime, StepSetClockOptions, StepEnd};
+    std::copy(std::begin(list), std::end(list), m->StepList);
+    m->StepIndex = 0;
+    m->RequestKind = ReqProtectedWrite;
+    Request();
+    Answer("E5");
+    const int lines = Log().size();
+    Answer("E5");
+    Answer("0000");
+    EXPECT_EQ(Panel0(), "Обмен успешно завершен. 0");
+    EXPECT_EQ(m->StepIndex, 1);
+    EXPECT_TRUE(m->ExTimer->Enabled());
+    EXPECT_EQ(Log().size(), lines);
+    m->ExTimer->SetEnabled(false);
+
+    m->RequestKind = ReqSingleFrame;
+    Request();
+    Answer(Rsp("041339300000").c_str());
+    ASSERT_EQ(Panel0(), Ok);
+    const int afterFrame = Log().size();
+    Frm_ExtInt->Pnl_V->setText("-");
+    Answer(Rsp("041339300000").c_str());
+    EXPECT_EQ(Frm_ExtInt->Pnl_V->text(), "-");
+    EXPECT_EQ(Log().size(), afterFrame);
+    EXPECT_FALSE(m->ExTOTimer->Enabled());
+}
+
 TEST_F(MBusAnswer, NewPrimaryAddressFollowsTheAddressMode)
 {
     TFrm_HM_Log *m = Frm_HM_Log;

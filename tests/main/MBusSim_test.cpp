@@ -8,6 +8,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "EI_Config.h"
 #include "ExtInterface.h"
 #include "HM_Config.h"
 #include "Password.h"
@@ -140,6 +141,53 @@ TEST_F(MBusSim, BroadcastWriteSendsEveryTelegramAfterItsTimeOut)
     EXPECT_TRUE(line.State().mbus.autoSummerTime);
     EXPECT_EQ(line.State().mbus.year, QDate::currentDate().year());
     EXPECT_TRUE(line.Writes().empty());
+}
+
+// The interface module: after the new primary address is acknowledged the list goes on to the
+// meter at that address, and the read-out brings the written settings back.
+TEST_F(MBusSim, InterfaceModuleWriteFollowsTheNewAddressAndReadsBack)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    TFrm_EI_Cfg *e = Frm_EI_Cfg;
+    e->CmBox_BaudRate->setCurrentIndex(3);   // "9600"
+    e->SpEdit_PrimAddr->setValue(9);
+    for (QCheckBox *b : e->findChildren<QCheckBox *>())
+        b->setChecked(false);
+    e->ChBox_Q->setChecked(true);
+    e->ChBox_VP2->setChecked(true);
+    QTimer::singleShot(0, [] {
+        WaitUntil([] { return Frm_Password->isVisible(); }, 2000);
+        Frm_Password->PswText = QStringLiteral("8627");
+        Frm_Password->SetModalResult(tk::mrOk);
+    });
+    e->Btn_WriteExInt->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == AllSent; }, 8000)) << Panel0().toStdString();
+    const auto requests = line.Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].bytes[5], i < 3 ? 1 : 9) << i;
+    EXPECT_EQ(Frm_HM_Log->MeterAddr, 9);
+    EXPECT_EQ(Frm_IrDA_Cfg->SpEdit_PrimAddr->value(), 9);
+    const sim::MeterState s = line.State();
+    EXPECT_EQ(s.address, 9);
+    EXPECT_EQ(s.mbus.baudCode, 0xBD);
+    EXPECT_EQ(s.mbus.paramList, 0x040001u);
+    EXPECT_EQ(s.mbus.menu, "PrtVYR");
+    EXPECT_FALSE(s.session.open);
+
+    e->CmBox_BaudRate->setCurrentIndex(0);
+    e->SpEdit_PrimAddr->setValue(1);
+    e->ChBox_Q->setChecked(false);
+    e->ChBox_V->setChecked(true);
+    Frm_HM_Log->StatusBar->SetPanelText(0, "-");
+    e->Btn_ReadExInt->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Ok; }, 5000)) << Panel0().toStdString();
+    EXPECT_EQ(e->CmBox_BaudRate->currentIndex(), 3);
+    EXPECT_EQ(e->SpEdit_PrimAddr->value(), 9);
+    EXPECT_EQ(Frm_HM_Log->MBusAnswerAddr, 9);
+    EXPECT_TRUE(e->ChBox_Q->isChecked());
+    EXPECT_TRUE(e->ChBox_VP2->isChecked());
+    EXPECT_FALSE(e->ChBox_V->isChecked());
 }
 
 // The pulse-input devices: a write whose manufacturer cannot be sent stops before its session,
