@@ -27,10 +27,6 @@ constexpr bool McTimeStamped(int fwVersion) { return fwVersion > 0x799; }
 // How a record of the log (LogHour .. LogYear) carries its date.
 DateField McDateField(int logKind, int fwVersion);
 
-// The rows of one answer of the Mc family's hour, day, month or year log (firmware up to
-// 0x1500): the records that are not empty, in order, and how many were empty. answer holds the
-// answer from its start byte to its checksum; a record that does not end before the checksum
-// is not read and counts as empty.
 // The answer as the receive handler holds it (from its start byte to what has come) cut at the
 // end its length byte gives.
 std::span<const quint8> AnswerBytes(std::span<const quint8> held);
@@ -39,6 +35,10 @@ struct McBlock {
     int empty = 0;
     std::vector<std::vector<Cell>> rows;
 };
+// The rows of one answer of the Mc family's hour, day, month or year log (firmware up to
+// 0x1500): the records that are not empty, in order, and how many were empty. answer holds the
+// answer from its start byte to its checksum; a record that does not end before the checksum
+// is not read and counts as empty.
 McBlock DecodeMcBlock(std::span<const quint8> answer, int logKind, int fwVersion, int editionCode);
 
 // The cells of one non-empty record of the log (LogHour .. LogYear). record holds 32 bytes.

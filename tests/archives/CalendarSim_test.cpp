@@ -194,7 +194,11 @@ TEST_F(CalendarSim, StopWhileDueWhileAwaitedAndDuringARepeat)
     Frm_CalendarLog->Btn_MonthLogRead->click();
     Frm_CalendarLog->Btn_MonthAbort->click();
     ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+    // The stop text follows the send at once; the meter hears the block, and its empty answer
+    // is taken, a moment later.
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1 && Frm_HM_Log->LogBlock == 32; }, 3000));
     EXPECT_EQ(Blocks(), (std::vector<int>{1}));
+    EXPECT_EQ(Panel0(), Stopped);
     EXPECT_EQ(Frm_CalendarLog->Gauge_MonthLog->value(), 100);
 
     // While awaited: the answer's rows are still added.
@@ -219,6 +223,7 @@ TEST_F(CalendarSim, StopWhileDueWhileAwaitedAndDuringARepeat)
     ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка связи. Теплосчетчик не отвечает.  0"; }, 3000));
     Frm_CalendarLog->Btn_MonthAbort->click();
     ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2; }, 3000));
     EXPECT_EQ(Blocks(), (std::vector<int>{1, 1}));
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 2; }, 1500));
 }
@@ -323,8 +328,14 @@ TEST_F(CalendarSimService, ClearingWaitsTwoSecondsForItsAnswer)
 
 TEST_F(CalendarSimService, AWrongPasswordSendsNoClear)
 {
+    line.WithState([](sim::MeterState &s) { s.archives.blocks[sim::Archives::kHour][1] = Records(0); });
     auto shown = AnswerPassword(tk::mrOk, [] { Frm_Password->Edit_Psw->setText(QStringLiteral("1111")); });
     Frm_CalendarLog->Btn_HourClear->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0().contains("неверный пароль"); }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil(
+        [] { return Panel0() == "Извините, ошибка обмена. Передан неверный пароль, выполнение команды невозможно."; },
+        3000))
+        << Panel0().toStdString();
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 800));
+    EXPECT_EQ(line.Requests()[0].bytes[3], 0x40);
+    EXPECT_EQ(line.State().archives.blocks.count(sim::Archives::kHour), 1u);
 }

@@ -108,6 +108,7 @@ TEST(SimArchives, ClearingErasesTheLogsOfItsMask)
     closed.session.open = false;
     Meter m(closed);
     EXPECT_EQ(HexText(*m.Ask("5A 00 06 33 83 C7")), "5A 00 06 B3 0E 99");
+    EXPECT_EQ(m.meter.State().archives.blocks.at(Archives::kHour).size(), 1u);   // and erases nothing
 }
 
 TEST(SimArchives, SampleRecordsAndAnEndlessLog)
