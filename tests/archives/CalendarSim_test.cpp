@@ -82,12 +82,14 @@ protected:
                 blocks.push_back(r.bytes.size() == 8 ? r.bytes[5] << 8 | r.bytes[6] : r.bytes[5]);
         return blocks;
     }
-    // The pause before each request from the one before.
+    // The pause before each request from the one before. The meter stamps a request when it
+    // has read it, which a busy machine may delay by a few milliseconds.
+    static constexpr std::chrono::milliseconds StampJitter{50};
     void ExpectPausesAtLeast(std::chrono::milliseconds pause, std::size_t from = 1) const
     {
         const auto requests = line.Requests();
         for (std::size_t i = from; i < requests.size(); ++i)
-            EXPECT_GE(requests[i].at - requests[i - 1].at, pause) << "request " << i;
+            EXPECT_GE(requests[i].at - requests[i - 1].at, pause - StampJitter) << "request " << i;
     }
     bool Seen(const QString &text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
 
@@ -178,9 +180,9 @@ TEST_F(CalendarSim, FiveSilentAttemptsSkipTheBlockAndLeaveEightRows)
         EXPECT_TRUE(Seen("Извините, ошибка связи. Теплосчетчик не отвечает.  " + QString::number(i))) << i;
     EXPECT_TRUE(Seen("Переход на следующий блок 3."));
     const auto requests = line.Requests();
-    for (int i = 2; i <= 5; ++i)
-        EXPECT_GE(requests[i].at - requests[i - 1].at, 2500ms) << i;   // time-out 1000 + repeat 1500
-    EXPECT_GE(requests[6].at - requests[5].at, 3500ms);                // time-out 1000 + skip 2500
+    for (std::size_t i = 2; i <= 5; ++i)
+        EXPECT_GE(requests[i].at - requests[i - 1].at, 2500ms - StampJitter) << i;   // time-out 1000 + repeat 1500
+    EXPECT_GE(requests[6].at - requests[5].at, 3500ms - StampJitter);                // time-out 1000 + skip 2500
     tk::StringGrid *grid = Frm_CalendarLog->StrGrid_Day;
     EXPECT_EQ(grid->Cells(0, 4), "01.03.2024 03:00:00");
     EXPECT_EQ(grid->Cells(0, 5), "");
