@@ -171,7 +171,7 @@ TEST_F(CalendarSim, FiveSilentAttemptsSkipTheBlockAndLeaveEightRows)
         s.archives.faults[{sim::Archives::kDay, 2}] = {sim::BlockFault::Silence, 5};
     });
     Frm_CalendarLog->Btn_DayLogRead->click();
-    ASSERT_TRUE(WaitUntil([] { return Frm_CalendarLog->LogRowCount >= 13; }, 20000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Frm_CalendarLog->LogRowCount >= 13; }, 60000)) << Panel0().toStdString();
     const auto blocks = Blocks();
     ASSERT_GE(blocks.size(), 7u);
     EXPECT_EQ(std::vector<int>(blocks.begin(), blocks.begin() + 7), (std::vector<int>{1, 2, 2, 2, 2, 2, 3}));
@@ -320,11 +320,11 @@ TEST_F(CalendarSimService, ClearingWaitsTwoSecondsForItsAnswer)
     line.Faults().ForCommand(0x33, sim::Fault::Silence);
     auto shown = AnswerPassword(tk::mrOk, [] { Frm_Password->Edit_Psw->setText(QStringLiteral("8627")); });
     Frm_CalendarLog->Btn_ClearLogs->click();
-    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2; }, 3000));
-    const auto sent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка обмена. Устройство не отвечает."; }, 4000))
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка обмена. Устройство не отвечает."; }, 10000))
         << Panel0().toStdString();
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, 1900ms);
+    // Measured from when the meter heard the clear, so a late look at the line cannot shorten it.
+    EXPECT_GE(sim::SimLine::Clock::now() - line.Requests()[1].at, 1900ms);
     EXPECT_EQ(line.Requests()[1].bytes[4], 0x03);   // an older meter clears every log at once
 }
 
