@@ -418,6 +418,23 @@ TEST_F(FactoryWindow, MeasuredValuesFillBothWindowsOrATableRow)
     EXPECT_EQ(grid->Cells(1, 0), "Q, Gcal");
     EXPECT_EQ(Frm_TechWin->Lbl_Count->text(), "Count: 1");
     EXPECT_EQ(Frm_TechWin->Label1->text(), QString::number(grid->TopRow()));
+
+    // A meter that is not identified: the panels stay and a row holds only its time.
+    const auto whole = Hex(AnswerHex(0x84, data.c_str()).c_str());
+    std::copy(whole.begin(), whole.end(), m->FrameBuf);
+    m->RxCount = int(whole.size());
+    m->DeviceFamily = 2;
+    w->TechPolling = 0;
+    cur->Pnl_Thot->setText(QStringLiteral("kept"));
+    w->DisplayMV();
+    EXPECT_EQ(w->Pnl_TIn->text(), "kept");
+    EXPECT_EQ(cur->Pnl_Thot->text(), "kept");
+    w->TechPolling = 1;
+    w->DisplayMV();
+    ASSERT_EQ(grid->RowCount(), 4);
+    EXPECT_FALSE(grid->Cells(0, 2).isEmpty());
+    for (int col = 1; col < 14; ++col)
+        EXPECT_EQ(grid->Cells(col, 2), "") << col;
 }
 
 TEST_F(FactoryWindow, TechnologyTableKeepsItsNewestRowInView)
