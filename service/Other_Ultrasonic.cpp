@@ -1,6 +1,8 @@
 // The ultrasonic converter settings and the energy and flow bench tests.
 #include "Other.h"
 
+#include <optional>
+
 #include "ExtInterface.h"
 #include "FlowVerific.h"
 #include "HM_Log_Main.h"
@@ -79,30 +81,27 @@ void TFrm_Other::DisplayET()
         panel->setText(QString());
     const ident::IdentAnswer a = ReceivedAnswer();
     TFrm_ExtInt *cur = Frm_ExtInt;
-    if (const auto v = a.Long(6)) {
-        const QString text = FloatToFixedStr(*v / 1000000.0, 6);
-        Pnl_Q->setText(text);
-        cur->Pnl_Q->setText(QStringLiteral("  ") + text);
-    }
-    if (const auto v = a.Word(4)) {
-        const QString text = FloatToFixedStr(*v / 1000.0, 3);
-        Pnl_V->setText(text);
-        cur->Pnl_V->setText(QStringLiteral("  ") + text);
-    }
+    // A value the answer does not carry is not shown: an earlier read's number in its place would
+    // pass for the test's result.
+    const auto show = [](QLabel *panel, QLabel *current, const std::optional<QString> &text, const QString &lead) {
+        panel->setText(text.value_or(QString()));
+        current->setText(text ? lead + *text : QStringLiteral("Нет данных"));
+    };
+    const auto energy = a.Long(6);
+    const auto volume = a.Word(4);
     const auto tIn = a.Word(10);
     const auto tOut = a.Word(12);
-    if (tIn) {
-        Pnl_TIn->setText(FloatToFixedStr(*tIn / 100.0, 2));
-        cur->Pnl_Thot->setText(Pnl_TIn->text());
-    }
-    if (tOut) {
-        Pnl_TOut->setText(FloatToFixedStr(*tOut / 100.0, 2));
-        cur->Pnl_Tcool->setText(Pnl_TOut->text());
-    }
-    if (tIn && tOut) {
-        Pnl_DT->setText(FloatToFixedStr(*tIn / 100.0 - *tOut / 100.0, 2));
-        cur->Pnl_dT->setText(Pnl_DT->text());
-    }
+    const auto fixed = [](auto v, double scale, int decimals) -> std::optional<QString> {
+        return v ? std::optional<QString>(FloatToFixedStr(*v / scale, decimals)) : std::nullopt;
+    };
+    const QString lead = QStringLiteral("  ");
+    show(Pnl_Q, cur->Pnl_Q, fixed(energy, 1000000.0, 6), lead);
+    show(Pnl_V, cur->Pnl_V, fixed(volume, 1000.0, 3), lead);
+    show(Pnl_TIn, cur->Pnl_Thot, fixed(tIn, 100.0, 2), QString());
+    show(Pnl_TOut, cur->Pnl_Tcool, fixed(tOut, 100.0, 2), QString());
+    const std::optional<QString> dT =
+        tIn && tOut ? std::optional<QString>(FloatToFixedStr(*tIn / 100.0 - *tOut / 100.0, 2)) : std::nullopt;
+    show(Pnl_DT, cur->Pnl_dT, dT, QString());
 }
 
 void TFrm_Other::Btn_FlowTestClick()

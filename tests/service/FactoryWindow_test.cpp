@@ -311,6 +311,60 @@ std::string MeasuredData(int last, const std::map<int, int> &set)
     return hex;
 }
 
+TEST_F(FactoryWindow, ShortAnswersShowNothingOfAnEarlierFrame)
+{
+    // Each decoder gets a whole answer, then one cut short: the bytes the short one lacks are
+    // still in the frame buffer from the whole one and must not show.
+    const auto exchange = [&](QAbstractButton *button, std::size_t requestLength, int code, const char *data) {
+        button->click();
+        EXPECT_EQ(pty.Read(requestLength, 2000).size(), requestLength);
+        ReplyOk(code, data);
+    };
+    TFrm_ExtInt *cur = Frm_ExtInt;
+    QLineEdit *coefficients[] = {w->Edit_KPor, w->Edit_KMin, w->Edit_KMax, w->Edit_R0In, w->Edit_AIn, w->Edit_BOut};
+    exchange(w->Btn_KRead, 5, 0x9D, "000F4240 000F4240 000F4240 000F4240 000F4240 000F4240");
+    exchange(w->Btn_CwDRead, 5, 0x8C, "0186A0FD 05F967F8 F61C8DF4 0186A003 00000100 000005FF");
+    for (QLineEdit *e : coefficients)
+        e->setText(QStringLiteral("kept"));
+    exchange(w->Btn_KRead, 5, 0x9D, "00000001");
+    exchange(w->Btn_CwDRead, 5, 0x8C, "0186A0FD");
+    EXPECT_EQ(w->Edit_KPor->text(), "0.000001");
+    EXPECT_EQ(w->Edit_R0In->text(), "-100");
+    for (QLineEdit *e : {w->Edit_KMin, w->Edit_KMax, w->Edit_AIn, w->Edit_BOut})
+        EXPECT_EQ(e->text(), "kept") << e->objectName().toStdString();
+
+    exchange(w->Btn_USRead, 5, 0x83, "05 01 00 01 0F 0F 03 04 08 3F E0 FF 05");
+    w->SpEdit_TAAmount->setValue(1);
+    exchange(w->Btn_USRead, 5, 0x83, "05 01 00 01 0F 0F 03 04 08 3F E0 FF");
+    EXPECT_EQ(w->SpEdit_TAAmount->value(), 1);
+
+    exchange(w->Btn_EnergyTest, 7, 0xBB, "07D0 001E8480 1388 0FA0");
+    exchange(w->Btn_EnergyTest, 7, 0xBB, "03E8");
+    EXPECT_EQ(w->Pnl_V->text(), "1.000");
+    EXPECT_EQ(cur->Pnl_V->text(), "  1.000");
+    for (QLabel *panel : {w->Pnl_Q, w->Pnl_TIn, w->Pnl_TOut, w->Pnl_DT})
+        EXPECT_EQ(panel->text(), "") << panel->objectName().toStdString();
+    for (QLabel *panel : {cur->Pnl_Q, cur->Pnl_Thot, cur->Pnl_Tcool, cur->Pnl_dT})
+        EXPECT_EQ(panel->text(), "Нет данных") << panel->objectName().toStdString();
+
+    Frm_HM_Log->FwVersion = 0x600;
+    exchange(w->Btn_RMV, 5, 0x84, MeasuredData(56, {{18, 0x14}, {19, 0x20}}).c_str());
+    EXPECT_EQ(cur->Pnl_Thot->text(), "  51.52");
+    exchange(w->Btn_RMV, 5, 0x84, "00000000");
+    EXPECT_EQ(w->Pnl_TIn->text(), "");
+    EXPECT_EQ(cur->Pnl_Thot->text(), "Нет данных");
+    EXPECT_EQ(cur->Pnl_ThotEr->text(), "Нет данных");
+
+    Frm_FlowVerific->ActivePoint = 2;
+    Frm_FlowVerific->Pnl_Cnt2->setText(QStringLiteral("Пролив"));
+    exchange(w->Btn_FlowTest, 6, 0xBA, "02 00003039");
+    w->Btn_FlowTest->setText(QStringLiteral("Stop flow test"));
+    Frm_FlowVerific->Pnl_Cnt2->setText(QStringLiteral("Пролив"));
+    exchange(w->Btn_FlowTest, 6, 0xBA, "02 0000");
+    EXPECT_EQ(w->Btn_FlowTest->text(), "Start flow test");
+    EXPECT_EQ(Frm_FlowVerific->Pnl_Cnt2->text(), "Пролив");
+}
+
 TEST_F(FactoryWindow, MeasuredValuesFillBothWindowsOrATableRow)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
@@ -364,6 +418,23 @@ TEST_F(FactoryWindow, MeasuredValuesFillBothWindowsOrATableRow)
     EXPECT_EQ(grid->Cells(1, 0), "Q, Gcal");
     EXPECT_EQ(Frm_TechWin->Lbl_Count->text(), "Count: 1");
     EXPECT_EQ(Frm_TechWin->Label1->text(), QString::number(grid->TopRow()));
+
+    // A meter that is not identified: the panels stay and a row holds only its time.
+    const auto whole = Hex(AnswerHex(0x84, data.c_str()).c_str());
+    std::copy(whole.begin(), whole.end(), m->FrameBuf);
+    m->RxCount = int(whole.size());
+    m->DeviceFamily = 2;
+    w->TechPolling = 0;
+    cur->Pnl_Thot->setText(QStringLiteral("kept"));
+    w->DisplayMV();
+    EXPECT_EQ(w->Pnl_TIn->text(), "kept");
+    EXPECT_EQ(cur->Pnl_Thot->text(), "kept");
+    w->TechPolling = 1;
+    w->DisplayMV();
+    ASSERT_EQ(grid->RowCount(), 4);
+    EXPECT_FALSE(grid->Cells(0, 2).isEmpty());
+    for (int col = 1; col < 14; ++col)
+        EXPECT_EQ(grid->Cells(col, 2), "") << col;
 }
 
 TEST_F(FactoryWindow, TechnologyTableKeepsItsNewestRowInView)

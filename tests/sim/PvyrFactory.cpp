@@ -76,8 +76,8 @@ std::size_t MeasuredLastByte(const Identity &id)
     if (fw <= 0x515) return 32;
     if (fw <= 0x517) return 36;
     if (fw <= 0x903) return 56;
-    if (fw <= 0x1599) return 69;
-    return 72;
+    if (fw <= 0x1103) return 69;
+    return 72;   // the technology word of bytes 71-72 from 0x1104 on
 }
 
 Reply ReadMeasured(MeterState &s, const pvyr::Request &r)

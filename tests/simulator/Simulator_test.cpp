@@ -452,4 +452,27 @@ TEST(SimMeter, FactoryCommandsFromTheMetersSide)
     EXPECT_FALSE(line.State().factory.flowTestRunning);
 }
 
+TEST(SimMeter, MeasuredValuesEndWithTheLastFieldOfTheFirmware)
+{
+    const struct {
+        Family family;
+        std::uint16_t fw;
+        std::size_t last;   // the answer's last data byte, counted from the start byte
+    } cases[] = {
+        {Family::Mc, 0x503, 29}, {Family::Mc, 0x504, 32}, {Family::Mc, 0x517, 36}, {Family::Mc, 0x518, 56},
+        {Family::Mc, 0x904, 69}, {Family::Mc, 0x1103, 69}, {Family::Mc, 0x1104, 72}, {Family::Mc, 0x1600, 72},
+        {Family::Us, 0x199, 69}, {Family::Us, 0x200, 70},
+    };
+    const HandlerTables tables = HandlerTables::Default();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.fw);
+        MeterState m = Meter(c.family, c.fw);
+        pvyr::Request rmv;
+        rmv.command = 0x04;
+        const Reply answer = tables.pvyr.at(0x04).handle(m, rmv);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->size(), c.last + 2);   // and the checksum
+    }
+}
+
 } // namespace
