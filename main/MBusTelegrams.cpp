@@ -6,6 +6,7 @@
 
 #include "Convert.h"
 #include "Exchange.h"
+#include "PvyrRequests.h"
 
 namespace mbus {
 
@@ -55,21 +56,6 @@ int PulseModeCode(int index)
 {
     constexpr int codes[] = {0, 1, 5, 9, 2};
     return index >= 0 && index < 5 ? codes[index] : 0;
-}
-
-int WeightCode(const QString &text)
-{
-    if (text == u"0,0001 ед.")
-        return 1;
-    if (text == u"1 л" || text == u"0,001 ед.")
-        return 10;
-    if (text == u"10 кг" || text == u"10 л" || text == u"0,01 ед.")
-        return 100;
-    if (text == u"100 кг" || text == u"100 л" || text == u"0,1 ед.")
-        return 1000;
-    if (text == u"1 т" || text == u"1 куб.м")
-        return 10000;
-    return 100;
 }
 
 int BusWeightCode(const QString &text)
@@ -185,7 +171,7 @@ std::optional<Bytes> StepData(qint32 code, const StepInputs &in)
         d.push_back(0x82);
         PutChannel(d, ch);
         Put(d, {0x92, 0x28});
-        PutLE(d, in.busConfig ? BusWeightCode(in.busWeightText) : WeightCode(in.weightText[k]), 2);
+        PutLE(d, in.busConfig ? BusWeightCode(in.busWeightText) : pvyr::WeightCode12(in.weightText[k]), 2);
         break;
     case StepSetTInMin:
     case StepSetTInMax:
