@@ -130,6 +130,17 @@ bool TFrm_HM_Cfg::PulseChannelBoxes(int Channel, QComboBox *&mode, QComboBox *&w
     return true;
 }
 
+int TFrm_HM_Cfg::PulseModeItem(int Mode, QStringList &weights)
+{
+    switch (Mode) {
+    case 9: weights = {"10 кг", "100 кг", "1 т"}; return 3;
+    case 5: weights = {"10 л", "100 л", "1 куб.м"}; return 2;
+    case 2: weights = {"1 л", "10 л", "100 л"}; return 4;
+    case 1: weights = {"0,0001 ед.", "0,001 ед.", "0,01 ед.", "0,1 ед."}; return 1;
+    default: return 0;
+    }
+}
+
 void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
 {
     QComboBox *mode = nullptr;
@@ -137,14 +148,7 @@ void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
     if (!PulseChannelBoxes(Channel, mode, weight))
         return;
     QStringList weights;
-    int modeItem = 0;
-    switch (Mode) {
-    case 9: modeItem = 3; weights = {"10 кг", "100 кг", "1 т"}; break;
-    case 5: modeItem = 2; weights = {"10 л", "100 л", "1 куб.м"}; break;
-    case 2: modeItem = 4; weights = {"1 л", "10 л", "100 л"}; break;
-    case 1: modeItem = 1; weights = {"0,0001 ед.", "0,001 ед.", "0,01 ед.", "0,1 ед."}; break;
-    default: break;
-    }
+    const int modeItem = PulseModeItem(Mode, weights);
     mode->setCurrentIndex(modeItem);
     if (modeItem == 0) {
         weight->setEnabled(false);

@@ -22,6 +22,9 @@ public:
     // Sets the mode of pulse channel 1 or 2 from the meter's mode code, with the weight list
     // that belongs to the mode.
     void PM_Set(int Mode, int Channel);
+    // The mode item a meter's mode code selects (0 for an unknown code) and the weight list of
+    // that mode; every reader of a mode code goes by this one table.
+    static int PulseModeItem(int Mode, QStringList &weights);
     // Selects the weight item of pulse channel 1 or 2 for a weight number, by the channel's mode.
     void PW_Set(int Weight, int Channel);
 

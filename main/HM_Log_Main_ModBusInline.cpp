@@ -74,14 +74,7 @@ QString Two(int v) { return QString::number(v).rightJustified(2, u'0'); }
 void SetPulseMode(int code, QComboBox *mode, QComboBox *weight)
 {
     QStringList weights;
-    int item = 0;
-    switch (code) {
-    case 9: item = 3; weights = {"10 кг", "100 кг", "1 т"}; break;
-    case 5: item = 2; weights = {"10 л", "100 л", "1 куб.м"}; break;
-    case 2: item = 4; weights = {"1 л", "10 л", "100 л"}; break;
-    case 1: item = 1; weights = {"0,0001 ед.", "0,001 ед.", "0,01 ед.", "0,1 ед."}; break;
-    default: break;
-    }
+    const int item = TFrm_HM_Cfg::PulseModeItem(code, weights);
     mode->setCurrentIndex(item);
     if (item == 0) {
         weight->setEnabled(false);
@@ -92,15 +85,11 @@ void SetPulseMode(int code, QComboBox *mode, QComboBox *weight)
     weight->setEnabled(true);
 }
 
+// The module's input mode goes by the meter's mode table; its weight list is not rebuilt.
 int InputModeItem(int lo)
 {
-    switch (lo) {
-    case 1: return 1;
-    case 5: return 2;
-    case 9: return 3;
-    case 2: return 4;
-    default: return 0;
-    }
+    QStringList unused;
+    return TFrm_HM_Cfg::PulseModeItem(lo, unused);
 }
 
 int InputWeightItem(int lo)
