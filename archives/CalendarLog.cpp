@@ -58,9 +58,9 @@ TFrm_CalendarLog::TFrm_CalendarLog(QWidget *parent) : tk::TForm(parent)
     tk::Bind(Btn_MonthClear, &QPushButton::clicked, this, &TFrm_CalendarLog::Btn_MonthClearClick);
     tk::Bind(Btn_YearClear, &QPushButton::clicked, this, &TFrm_CalendarLog::Btn_YearClearClick);
     tk::Bind(Btn_ClearLogs, &QPushButton::clicked, this, &TFrm_CalendarLog::Btn_ClearLogsClick);
-    tk::Bind(StrGrid_Hour, &QTableWidget::cellClicked, this, &TFrm_CalendarLog::StrGrid_HourClick);
-    tk::Bind(StrGrid_Day, &QTableWidget::cellClicked, this, &TFrm_CalendarLog::StrGrid_DayClick);
-    tk::Bind(StrGrid_Month, &QTableWidget::cellClicked, this, &TFrm_CalendarLog::StrGrid_MonthClick);
+    tk::Bind(StrGrid_Hour, &tk::StringGrid::cellClicked, this, &TFrm_CalendarLog::StrGrid_HourClick);
+    tk::Bind(StrGrid_Day, &tk::StringGrid::cellClicked, this, &TFrm_CalendarLog::StrGrid_DayClick);
+    tk::Bind(StrGrid_Month, &tk::StringGrid::cellClicked, this, &TFrm_CalendarLog::StrGrid_MonthClick);
 }
 
 void TFrm_CalendarLog::FormCreate()

@@ -1,90 +1,78 @@
 #include "StringGrid.h"
 
-#include <QApplication>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPalette>
+#include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace tk {
 
 namespace {
 
-// Paints the fixed rows as the heading: bold, on the button face, whether or not a cell has
-// an item yet.
-class HeadingDelegate : public QStyledItemDelegate {
-public:
-    explicit HeadingDelegate(StringGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.row() < grid_->FixedRows()) {
-            option->font.setBold(true);
-            option->backgroundBrush = grid_->palette().brush(QPalette::Button);
-            option->palette.setColor(QPalette::Text, grid_->palette().color(QPalette::ButtonText));
-        }
-    }
-
-private:
-    StringGrid *grid_;
-};
-
 constexpr int kDefaultColWidth = 64;
+constexpr int kTextInset = 2;   // between a cell's edge and its text
+constexpr int kHorizontalStep = 20;
 
 } // namespace
 
-StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
+StringGrid::StringGrid(QWidget *parent)
+    : QAbstractScrollArea(parent), defaultColWidth_(kDefaultColWidth),
+      rowHeight_(fontMetrics().height() + 2 * kTextInset)
 {
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectItems);
-    setItemDelegate(new HeadingDelegate(this));
-    horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(kHorizontalStep);
 }
 
 QString StringGrid::Cells(int col, int row) const
 {
-    const QTableWidgetItem *cell = item(row, col);
-    return cell ? cell->text() : QString();
+    return cells_.value(Key(col, row));
 }
 
 void StringGrid::SetCells(int col, int row, const QString &text)
 {
-    if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
-        return;   // a cell outside the grid holds nothing
-    if (QTableWidgetItem *cell = item(row, col)) {
-        cell->setText(text);
+    if (row < 0 || col < 0 || row >= rows_ || col >= ColCount())
         return;
-    }
-    auto *cell = new QTableWidgetItem(text);
-    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    setItem(row, col, cell);
+    if (text.isEmpty())
+        cells_.remove(Key(col, row));
+    else
+        cells_.insert(Key(col, row), text);
+    viewport()->update();
 }
 
 int StringGrid::RowCount() const
 {
-    return rowCount();
+    return rows_;
 }
 
 void StringGrid::SetRowCount(int rows)
 {
-    setRowCount(qMax(0, rows));
+    rows_ = qMax(0, rows);
+    cells_.removeIf([this](const QHash<quint64, QString>::iterator &it) { return int(it.key() >> 32) >= rows_; });
+    if (row_ >= rows_)
+        row_ = col_ = -1;
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 int StringGrid::ColCount() const
 {
-    return columnCount();
+    return int(colWidths_.size());
 }
 
 void StringGrid::SetColCount(int cols)
 {
-    setColumnCount(qMax(0, cols));
+    cols = qMax(0, cols);
+    colWidths_.resize(size_t(cols), defaultColWidth_);
+    cells_.removeIf([cols](const QHash<quint64, QString>::iterator &it) { return int(quint32(it.key())) >= cols; });
+    if (col_ >= cols)
+        row_ = col_ = -1;
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 int StringGrid::FixedRows() const
@@ -95,45 +83,49 @@ int StringGrid::FixedRows() const
 void StringGrid::SetFixedRows(int rows)
 {
     fixedRows_ = qMax(0, rows);
+    if (row_ >= 0 && row_ < fixedRows_)
+        row_ = col_ = -1;
+    UpdateScrollBars();
     viewport()->update();
 }
 
 int StringGrid::ColWidths(int col) const
 {
-    return columnWidth(col);
+    return col >= 0 && col < ColCount() ? colWidths_[size_t(col)] : 0;
 }
 
 void StringGrid::SetColWidths(int col, int width)
 {
-    setColumnWidth(col, width);
+    if (col < 0 || col >= ColCount())
+        return;
+    colWidths_[size_t(col)] = qMax(0, width);
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 int StringGrid::DefaultColWidth() const
 {
-    return horizontalHeader()->defaultSectionSize();
+    return defaultColWidth_;
 }
 
-// A new default width applies to every column, also to those already there.
 void StringGrid::SetDefaultColWidth(int width)
 {
-    horizontalHeader()->setDefaultSectionSize(width);
-    for (int col = 0; col < columnCount(); ++col)
-        setColumnWidth(col, width);
+    defaultColWidth_ = qMax(0, width);
+    std::fill(colWidths_.begin(), colWidths_.end(), defaultColWidth_);
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 int StringGrid::DefaultRowHeight() const
 {
-    return verticalHeader()->defaultSectionSize();
+    return rowHeight_;
 }
 
 void StringGrid::SetDefaultRowHeight(int height)
 {
-    // Qt keeps a row at least as high as its header's minimum, which the hidden header sets
-    // from the font; the program's heights are small.
-    verticalHeader()->setMinimumSectionSize(qMin(height, verticalHeader()->minimumSectionSize()));
-    verticalHeader()->setDefaultSectionSize(height);
-    for (int row = 0; row < rowCount(); ++row)
-        setRowHeight(row, height);
+    rowHeight_ = qMax(1, height);
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 int StringGrid::TopRow() const
@@ -143,80 +135,257 @@ int StringGrid::TopRow() const
 
 void StringGrid::SetTopRow(int row)
 {
-    // Rows just added may not have reached the scroll range yet.
-    updateGeometries();
+    // Rows just added may not have reached the scroll range yet, nor a grid resized while
+    // hidden its viewport: lay that out at the grid's size now.
+    if (testAttribute(Qt::WA_PendingResizeEvent))
+        setViewportMargins(viewportMargins());
+    UpdateScrollBars();
     verticalScrollBar()->setValue(row - fixedRows_);
 }
 
 int StringGrid::RowsThatFit() const
 {
-    const int rowHeight = DefaultRowHeight();
-    return rowHeight > 0 ? height() / rowHeight : 0;
+    return height() / rowHeight_;
 }
 
 int StringGrid::Row() const
 {
-    return currentRow();
+    return row_;
 }
 
 int StringGrid::Col() const
 {
-    return currentColumn();
+    return col_;
 }
 
-QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+int StringGrid::ColLeft(int col) const
 {
-    const QModelIndex index = QTableWidget::moveCursor(action, modifiers);
-    if (!index.isValid() || index.row() >= fixedRows_)
-        return index;
-    if (fixedRows_ >= rowCount())
-        return currentIndex();
-    return model()->index(fixedRows_, index.column());
+    int left = 0;
+    for (int c = 0; c < col; ++c)
+        left += colWidths_[size_t(c)];
+    return left;
 }
 
-bool StringGrid::OnHeading(const QMouseEvent *e) const
+int StringGrid::TotalWidth() const
 {
-    const QModelIndex index = indexAt(e->position().toPoint());
-    return index.isValid() && index.row() < fixedRows_;
+    return ColLeft(ColCount());
+}
+
+QRect StringGrid::CellRect(int col, int row) const
+{
+    if (col < 0 || col >= ColCount() || row < 0 || row >= rows_)
+        return {};
+    const int heading = qMin(fixedRows_, rows_);
+    int y = row * rowHeight_;
+    if (row >= heading) {
+        if (row < TopRow())
+            return {};
+        y = (heading + row - TopRow()) * rowHeight_;
+    }
+    return {ColLeft(col) - horizontalScrollBar()->value(), y, colWidths_[size_t(col)], rowHeight_};
+}
+
+bool StringGrid::CellAt(const QPoint &pos, int *col, int *row) const
+{
+    if (pos.y() < 0 || pos.x() < 0)
+        return false;
+    const int heading = qMin(fixedRows_, rows_);
+    int r = pos.y() / rowHeight_;
+    if (r >= heading)
+        r = TopRow() + r - heading;
+    if (r >= rows_)
+        return false;
+    int x = pos.x() + horizontalScrollBar()->value();
+    for (int c = 0; c < ColCount(); ++c) {
+        x -= colWidths_[size_t(c)];
+        if (x < 0) {
+            *col = c;
+            *row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+int StringGrid::DataRowsInView() const
+{
+    return qMax(1, viewport()->height() / rowHeight_ - qMin(fixedRows_, rows_));
+}
+
+int StringGrid::MaxTopRow() const
+{
+    return fixedRows_ + qMax(0, rows_ - fixedRows_ - DataRowsInView());
+}
+
+void StringGrid::UpdateScrollBars()
+{
+    QScrollBar *v = verticalScrollBar();
+    v->setRange(0, MaxTopRow() - fixedRows_);
+    v->setPageStep(DataRowsInView());
+    QScrollBar *h = horizontalScrollBar();
+    h->setRange(0, qMax(0, TotalWidth() - viewport()->width()));
+    h->setPageStep(viewport()->width());
+}
+
+void StringGrid::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateScrollBars();
+}
+
+void StringGrid::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void StringGrid::paintEvent(QPaintEvent *e)
+{
+    QPainter painter(viewport());
+    const QRect dirty = e->rect();
+    const QPalette &pal = palette();
+    QStyleOption option;
+    option.initFrom(this);
+    const QColor lineColor = QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const QFont plain = font();
+    QFont bold = plain;
+    bold.setBold(true);
+    const int viewWidth = viewport()->width();
+    const int viewHeight = viewport()->height();
+    const int scrollX = horizontalScrollBar()->value();
+
+    const auto paintRow = [&](int row, int y, bool heading) {
+        if (y > dirty.bottom() || y + rowHeight_ <= dirty.top())
+            return;
+        painter.setFont(heading ? bold : plain);
+        int x = -scrollX;
+        for (int col = 0; col < ColCount() && x < viewWidth; ++col) {
+            const QRect cell(x, y, colWidths_[size_t(col)], rowHeight_);
+            x += cell.width();
+            if (cell.right() < dirty.left() || cell.left() > dirty.right())
+                continue;
+            const bool current = !heading && row == row_ && col == col_;
+            if (heading)
+                painter.fillRect(cell, pal.brush(QPalette::Button));
+            else if (current)
+                painter.fillRect(cell, pal.brush(QPalette::Highlight));
+            painter.setPen(lineColor);
+            painter.drawLine(cell.topRight(), cell.bottomRight());
+            painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+            const auto text = cells_.constFind(Key(col, row));
+            if (text == cells_.constEnd())
+                continue;
+            painter.setPen(pal.color(heading   ? QPalette::ButtonText
+                                     : current ? QPalette::HighlightedText
+                                               : QPalette::Text));
+            painter.drawText(cell.adjusted(kTextInset, 0, -kTextInset - 1, -1),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *text);
+        }
+    };
+
+    const int heading = qMin(fixedRows_, rows_);
+    for (int row = 0; row < heading; ++row)
+        paintRow(row, row * rowHeight_, true);
+    int y = heading * rowHeight_;
+    for (int row = TopRow(); row < rows_ && y < viewHeight; ++row, y += rowHeight_)
+        paintRow(row, y, false);
 }
 
 void StringGrid::mousePressEvent(QMouseEvent *e)
 {
-    headingPress_ = OnHeading(e);
-    if (headingPress_) {
-        e->accept();
+    pressedRow_ = pressedCol_ = -1;
+    int col = 0;
+    int row = 0;
+    if (e->button() != Qt::LeftButton || !CellAt(e->position().toPoint(), &col, &row) || row < fixedRows_) {
+        e->accept();   // the heading and the space beside the cells take no click
         return;
     }
-    QTableWidget::mousePressEvent(e);
-}
-
-void StringGrid::mouseMoveEvent(QMouseEvent *e)
-{
-    if (headingPress_ || OnHeading(e)) {
-        e->accept();
-        return;
-    }
-    QTableWidget::mouseMoveEvent(e);
+    pressedRow_ = row;
+    pressedCol_ = col;
+    MoveCurrent(col, row);
+    e->accept();
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent *e)
 {
-    // A release after a press on a data cell goes to Qt, which ends its drag state there.
-    if (headingPress_) {
-        headingPress_ = false;
-        e->accept();
-        return;
-    }
-    QTableWidget::mouseReleaseEvent(e);
+    int col = 0;
+    int row = 0;
+    const bool onPressed = pressedRow_ >= 0 && e->button() == Qt::LeftButton
+                           && CellAt(e->position().toPoint(), &col, &row) && row == pressedRow_
+                           && col == pressedCol_;
+    pressedRow_ = pressedCol_ = -1;
+    e->accept();
+    if (onPressed)
+        emit cellClicked(row, col);
 }
 
+// The second press of a double click is a press like the first, so it ends in a click too.
 void StringGrid::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    if (OnHeading(e)) {
-        e->accept();
+    mousePressEvent(e);
+}
+
+void StringGrid::keyPressEvent(QKeyEvent *e)
+{
+    const int first = fixedRows_;
+    const int last = rows_ - 1;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    int row = row_;
+    int col = col_;
+    switch (e->key()) {
+    case Qt::Key_Up: --row; break;
+    case Qt::Key_Down: ++row; break;
+    case Qt::Key_Left: --col; break;
+    case Qt::Key_Right: ++col; break;
+    case Qt::Key_PageUp: row -= DataRowsInView(); break;
+    case Qt::Key_PageDown: row += DataRowsInView(); break;
+    case Qt::Key_Home:
+        col = 0;
+        row = ctrl ? first : row;
+        break;
+    case Qt::Key_End:
+        col = ColCount() - 1;
+        row = ctrl ? last : row;
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(e);
         return;
     }
-    QTableWidget::mouseDoubleClickEvent(e);
+    e->accept();
+    if (first > last || ColCount() == 0)
+        return;
+    if (row_ < 0) {
+        // With no current cell yet, the first move key picks the first data cell.
+        row = first;
+        col = 0;
+    }
+    MoveCurrent(std::clamp(col, 0, ColCount() - 1), std::clamp(row, first, last));
+}
+
+void StringGrid::MoveCurrent(int col, int row)
+{
+    row_ = row;
+    col_ = col;
+    ScrollIntoView(col, row);
+    viewport()->update();
+}
+
+void StringGrid::ScrollIntoView(int col, int row)
+{
+    const int top = TopRow();
+    const int inView = DataRowsInView();
+    if (row < top)
+        SetTopRow(row);
+    else if (row >= top + inView)
+        SetTopRow(row - inView + 1);
+    QScrollBar *h = horizontalScrollBar();
+    const int left = ColLeft(col);
+    const int right = left + colWidths_[size_t(col)];
+    int x = h->value();
+    if (right > x + viewport()->width())
+        x = right - viewport()->width();
+    if (left < x)
+        x = left;
+    h->setValue(x);
 }
 
 } // namespace tk

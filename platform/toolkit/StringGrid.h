@@ -1,49 +1,83 @@
-// The string grid: a QTableWidget whose row 0 is an ordinary row styled as the heading
-// (Qt's own headers hidden), so the program's row arithmetic stays its own.
-// Used in layouts as a promoted QTableWidget (header "StringGrid.h", class tk::StringGrid).
+// The string grid: a light table of our own that paints its cells itself. Only cells that were
+// written hold a string, so a table of thousands of empty rows costs nothing at start-up; it
+// has no item model, no header views and no editor. Row 0 onwards are the program's rows: the
+// first FixedRows are the heading, painted bold and kept in place while the data rows scroll.
+// Used in layouts as a promoted widget (header "StringGrid.h", class tk::StringGrid).
 #pragma once
-#include <QTableWidget>
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QString>
+#include <vector>
 
 namespace tk {
 
-class StringGrid : public QTableWidget {
+class StringGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit StringGrid(QWidget *parent = nullptr);
     QString Cells(int col, int row) const;
-    void SetCells(int col, int row, const QString &text);
+    void SetCells(int col, int row, const QString &text);   // outside the grid: ignored
     int RowCount() const;
-    void SetRowCount(int rows);
+    void SetRowCount(int rows);      // shrinking drops the cells outside
     int ColCount() const;
     void SetColCount(int cols);
-    int FixedRows() const;           // rows styled as heading, 1 by default
+    int FixedRows() const;           // rows kept as the heading, 1 by default
     void SetFixedRows(int rows);
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);
     int DefaultColWidth() const;
-    void SetDefaultColWidth(int width);
+    void SetDefaultColWidth(int width);      // applies to every column, also existing ones
     int DefaultRowHeight() const;
-    void SetDefaultRowHeight(int height);   // applies to every row, as DefaultColWidth to columns
-    // The first non-heading row in view; the grid scrolls a whole row at a time.
+    void SetDefaultRowHeight(int height);    // the one height of every row
+    // The first data row in view, right under the heading; the grid scrolls a whole row at a time.
     int TopRow() const;
-    void SetTopRow(int row);
+    void SetTopRow(int row);         // clamped to the rows there are to scroll
     // How many rows of the default height the grid's height holds.
     int RowsThatFit() const;
-    int Row() const;                 // selected row, -1 for none
+    int Row() const;                 // current data row, -1 for none
     int Col() const;
+    // A cell's place in the viewport; empty for a cell outside the grid or scrolled away above
+    // the top row.
+    QRect CellRect(int col, int row) const;
+
+    // What the layouts' generated code calls for their row and column counts.
+    void setRowCount(int rows) { SetRowCount(rows); }
+    void setColumnCount(int cols) { SetColCount(cols); }
+
+signals:
+    // A click on a data cell, after it became the current cell.
+    void cellClicked(int row, int column);
 
 protected:
-    // The heading rows are fixed: they cannot be selected by mouse or keyboard.
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    bool OnHeading(const QMouseEvent *e) const;
+    static quint64 Key(int col, int row) { return quint64(quint32(row)) << 32 | quint32(col); }
+    int ColLeft(int col) const;
+    int TotalWidth() const;
+    int DataRowsInView() const;      // whole data rows under the heading, at least 1
+    int MaxTopRow() const;
+    bool CellAt(const QPoint &pos, int *col, int *row) const;
+    void UpdateScrollBars();
+    void MoveCurrent(int col, int row);
+    void ScrollIntoView(int col, int row);
+
+    QHash<quint64, QString> cells_;
+    std::vector<int> colWidths_;
+    int rows_ = 0;
     int fixedRows_ = 1;
-    bool headingPress_ = false;
+    int defaultColWidth_;
+    int rowHeight_;
+    int row_ = -1;
+    int col_ = -1;
+    int pressedRow_ = -1;
+    int pressedCol_ = -1;
 };
 
 } // namespace tk

@@ -357,14 +357,14 @@ TEST(CalendarLayout, ClickingADataRowSelectsIt)
         const auto &c = cases[i];
         log->PageCtrl_Log->setCurrentIndex(i);
         QTest::qWait(1);
-        const QRect cell = c.grid->visualRect(c.grid->model()->index(3, 2));
+        const QRect cell = c.grid->CellRect(2, 3);
         QTest::mouseClick(c.grid->viewport(), Qt::LeftButton, {}, cell.center());
         EXPECT_EQ(log->SelectedLog, c.log);
         EXPECT_EQ(log->SelectedRow, 3);
         EXPECT_EQ(c.label->text(), c.text);
     }
     // The caption row selects nothing.
-    const QRect heading = log->StrGrid_Month->visualRect(log->StrGrid_Month->model()->index(0, 2));
+    const QRect heading = log->StrGrid_Month->CellRect(2, 0);
     QTest::mouseClick(log->StrGrid_Month->viewport(), Qt::LeftButton, {}, heading.center());
     EXPECT_EQ(log->SelectedRow, 3);
     log->hide();

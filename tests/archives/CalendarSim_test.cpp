@@ -3,6 +3,7 @@
 // late answer after a new read, and clearing a log under password.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -131,8 +132,7 @@ TEST_F(CalendarSim, RecordsThenEmptyBlocksEndTheLogAndARowCanBeChosen)
     EXPECT_EQ(grid->Cells(0, 13), "");
     EXPECT_EQ(Frm_CalendarLog->Gauge_HourLog->value(), 100);
 
-    grid->setCurrentCell(5, 1);
-    emit grid->cellClicked(5, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 5).center());
     EXPECT_EQ(Frm_CalendarLog->SelectedRow, 5);
     EXPECT_EQ(Frm_CalendarLog->Lbl_HourSelect->text(), "Выбрана строка 5 из часового журнала");
 }
