@@ -51,8 +51,10 @@ int StringGrid::RowCount() const
 
 void StringGrid::SetRowCount(int rows)
 {
-    rows_ = qMax(0, rows);
-    cells_.removeIf([this](const QHash<quint64, QString>::iterator &it) { return int(it.key() >> 32) >= rows_; });
+    rows = qMax(0, rows);
+    if (rows < rows_)
+        cells_.removeIf([rows](const QHash<quint64, QString>::iterator &it) { return int(it.key() >> 32) >= rows; });
+    rows_ = rows;
     if (row_ >= rows_)
         row_ = col_ = -1;
     UpdateScrollBars();
@@ -67,8 +69,9 @@ int StringGrid::ColCount() const
 void StringGrid::SetColCount(int cols)
 {
     cols = qMax(0, cols);
+    if (cols < ColCount())
+        cells_.removeIf([cols](const QHash<quint64, QString>::iterator &it) { return int(quint32(it.key())) >= cols; });
     colWidths_.resize(size_t(cols), defaultColWidth_);
-    cells_.removeIf([cols](const QHash<quint64, QString>::iterator &it) { return int(quint32(it.key())) >= cols; });
     if (col_ >= cols)
         row_ = col_ = -1;
     UpdateScrollBars();
