@@ -2,21 +2,40 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <cstdlib>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace portlist {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-bool ReportsNoHardware(const fs::path &tty)
+// Plain POSIX calls relative to the directory: the list is made while the program starts, and
+// the C++ file-system and stream machinery would cost more than the few system calls it needs.
+bool BelongsToDevice(int dirFd, const std::string &name)
 {
-    std::ifstream in(tty / "type");
-    long type = -1;
-    return in >> type && type == 0;
+    struct stat info;
+    return fstatat(dirFd, (name + "/device").c_str(), &info, 0) == 0;
+}
+
+bool ReportsNoHardware(int dirFd, const std::string &name)
+{
+    const int fd = openat(dirFd, (name + "/type").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[32];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    char *end = nullptr;
+    const long type = std::strtol(text, &end, 10);
+    return end != text && type == 0;
 }
 
 } // namespace
@@ -39,14 +58,17 @@ bool PortNameLess(const std::string &a, const std::string &b)
 std::vector<std::string> ListSerialPorts(const std::string &sysfsRoot)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(sysfsRoot, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path tty = it->path();
-        std::error_code linkError;
-        if (!fs::exists(tty / "device", linkError) || ReportsNoHardware(tty))
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(sysfsRoot.c_str()), closedir);
+    if (!dir)
+        return names;
+    const int dirFd = dirfd(dir.get());
+    while (const dirent *entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
             continue;
-        names.push_back(tty.filename().string());
+        if (!BelongsToDevice(dirFd, name) || ReportsNoHardware(dirFd, name))
+            continue;
+        names.push_back(name);
     }
     std::sort(names.begin(), names.end(), PortNameLess);
     return names;

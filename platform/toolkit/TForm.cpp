@@ -205,14 +205,17 @@ bool TForm::event(QEvent *e)
 
 void TForm::setVisible(bool visible)
 {
-    // Sizing a combo box to its items builds its drop-down list, which most windows never open:
-    // the layout asks for it (the "adjustToContents" property) and it is done when the window
-    // first shows, before its layout is laid out.
+    // Choosing how a combo box sizes builds its drop-down list, which most windows never open:
+    // the layout asks for it (the "adjustToContents" and "adjustToMinimumContentsLength"
+    // properties) and it is done when the window first shows, before its layout is laid out.
     if (visible && !combosSized_) {
         combosSized_ = true;
-        for (QComboBox *box : findChildren<QComboBox *>())
+        for (QComboBox *box : findChildren<QComboBox *>()) {
             if (box->property("adjustToContents").toBool())
                 box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            else if (box->property("adjustToMinimumContentsLength").toBool())
+                box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        }
     }
     QDialog::setVisible(visible);
 }

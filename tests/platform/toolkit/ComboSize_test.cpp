@@ -1,4 +1,4 @@
-// A combo box whose layout asks to fit its items keeps fitting them once its window shows.
+// A combo box whose layout asks how it sizes keeps that sizing once its window shows.
 #include "TForm.h"
 
 #include <QComboBox>
@@ -27,5 +27,22 @@ TEST(ComboSize, LayoutsAdjustToContentsHoldsFromTheFirstShowing)
         box->addItem(QStringLiteral("a much longer item than the first one"));
     EXPECT_GT(fitting->sizeHint().width(), before);
     EXPECT_EQ(plain->sizeHint().width(), before);
+    w.Close();
+}
+
+TEST(ComboSize, MinimumContentsLengthIsAppliedOnTheFirstShowing)
+{
+    tk::TForm w;
+    auto *layout = new QVBoxLayout(&w);
+    auto *narrow = new QComboBox(&w);
+    narrow->setProperty("adjustToMinimumContentsLength", true);
+    narrow->setMinimumContentsLength(6);
+    narrow->addItem(QStringLiteral("an item much longer than six characters"));
+    layout->addWidget(narrow);
+    w.InitControls();
+    EXPECT_EQ(narrow->sizeAdjustPolicy(), QComboBox::AdjustToContentsOnFirstShow);
+    w.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(narrow->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
     w.Close();
 }
