@@ -44,9 +44,10 @@ void TFrm_About::FormCreate()
         for (QWidget *w : contactLines)
             w->setVisible(true);
     }
-    // The name line is placed by its left edge; its width follows the text so that no
-    // edition's caption is cut.
-    Lbl_Name->adjustSize();
+    // The name line is placed by its left edge and reaches the window's right edge, so that no
+    // edition's caption is cut; measuring the text instead would load its bold font at start-up
+    // for a window that may never open.
+    Lbl_Name->resize(width() - Lbl_Name->x(), Lbl_Name->height());
     Lbl_Version1->setText(Frm_HM_Log->VersionText);
     Lbl_Data1->setText(Frm_HM_Log->BuildDateText);
 }
