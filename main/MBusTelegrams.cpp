@@ -233,8 +233,15 @@ std::optional<Bytes> StepData(qint32 code, const StepInputs &in)
 
 Bytes LongFrame(quint8 c, quint8 a, const Bytes &data)
 {
-    Bytes f{LongStart, quint8(data.size() + 2), quint8(data.size() + 2), LongStart, c, a};
-    f.insert(f.end(), data.begin(), data.end());
+    // Sized once up front: growing a six-byte vector by a range draws a false bounds warning
+    // from GCC 12 in release builds.
+    Bytes f(6 + data.size());
+    f[0] = LongStart;
+    f[1] = f[2] = quint8(data.size() + 2);
+    f[3] = LongStart;
+    f[4] = c;
+    f[5] = a;
+    std::copy(data.begin(), data.end(), f.begin() + 6);
     quint8 sum = 0;
     for (std::size_t i = 4; i < f.size(); ++i)
         sum = quint8(sum + f[i]);

@@ -1,5 +1,6 @@
 #include "FactoryRequests.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -56,8 +57,13 @@ QString WithSeparator(std::string text)
 
 Bytes OlderFrame(std::uint8_t cmd, std::span<const std::uint8_t> data)
 {
-    Bytes out{0x5A, std::uint8_t(data.size() + 5), cmd};
-    out.insert(out.end(), data.begin(), data.end());
+    // Sized once up front: growing a three-byte vector by a range draws a false bounds warning
+    // from GCC 12 in release builds.
+    Bytes out(3 + data.size());
+    out[0] = 0x5A;
+    out[1] = std::uint8_t(data.size() + 5);
+    out[2] = cmd;
+    std::copy(data.begin(), data.end(), out.begin() + 3);
     std::uint32_t sum = 0;
     for (std::uint8_t b : out)
         sum += b;
