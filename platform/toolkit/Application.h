@@ -15,6 +15,13 @@ namespace tk {
 // buttons, numbers in frames and files independent of the locale (LC_NUMERIC "C").
 void InitApplication(QApplication &app, const QString &title);
 
+// A layout's text as it stands: the program is not translated, so the code generated from the
+// layouts takes its texts without a translation lookup (some two thousand at start-up).
+inline QString LayoutText(const char *text, const char * /*disambiguation*/)
+{
+    return QString::fromUtf8(text);
+}
+
 // Regional settings: the decimal separator is the system locale's; dates and times always read
 // day.month.four-digit year and hours:minutes:seconds, since the program reads them back at fixed
 // positions.
