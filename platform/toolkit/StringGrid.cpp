@@ -178,7 +178,7 @@ QRect StringGrid::CellRect(int col, int row) const
 {
     if (col < 0 || col >= ColCount() || row < 0 || row >= rows_)
         return {};
-    const int heading = qMin(fixedRows_, rows_);
+    const int heading = HeadingRows();
     int y = row * rowHeight_;
     if (row >= heading) {
         if (row < TopRow())
@@ -192,7 +192,7 @@ bool StringGrid::CellAt(const QPoint &pos, int *col, int *row) const
 {
     if (pos.y() < 0 || pos.x() < 0)
         return false;
-    const int heading = qMin(fixedRows_, rows_);
+    const int heading = HeadingRows();
     int r = pos.y() / rowHeight_;
     if (r >= heading)
         r = TopRow() + r - heading;
@@ -210,9 +210,14 @@ bool StringGrid::CellAt(const QPoint &pos, int *col, int *row) const
     return false;
 }
 
+int StringGrid::HeadingRows() const
+{
+    return qMin(fixedRows_, rows_);
+}
+
 int StringGrid::DataRowsInView() const
 {
-    return qMax(1, viewport()->height() / rowHeight_ - qMin(fixedRows_, rows_));
+    return qMax(1, viewport()->height() / rowHeight_ - HeadingRows());
 }
 
 int StringGrid::MaxTopRow() const
@@ -285,7 +290,7 @@ void StringGrid::paintEvent(QPaintEvent *e)
         }
     };
 
-    const int heading = qMin(fixedRows_, rows_);
+    const int heading = HeadingRows();
     for (int row = 0; row < heading; ++row)
         paintRow(row, row * rowHeight_, true);
     int y = heading * rowHeight_;

@@ -61,6 +61,7 @@ private:
     static quint64 Key(int col, int row) { return quint64(quint32(row)) << 32 | quint32(col); }
     int ColLeft(int col) const;
     int TotalWidth() const;
+    int HeadingRows() const;         // the heading rows there are, at most the row count
     int DataRowsInView() const;      // whole data rows under the heading, at least 1
     int MaxTopRow() const;
     bool CellAt(const QPoint &pos, int *col, int *row) const;
