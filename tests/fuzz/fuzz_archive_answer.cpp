@@ -1,5 +1,3 @@
-// Units: archives/McArchiveRecords.cpp archives/ArchiveValues.cpp archives/ArchiveLayouts.cpp main/ValueFormat.cpp platform/toolkit/Convert.cpp platform/toolkit/Application.cpp
-//
 // Archive answers of any length and content, for every family, firmware and log kind, as the
 // calendar-log window decodes them: each record is a row or counted empty, no cell lies outside
 // the table's columns, nothing is read from the checksum on (bytes there, an earlier exchange's,

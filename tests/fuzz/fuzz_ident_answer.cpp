@@ -1,5 +1,3 @@
-// Units: identification/IdentAnswer.cpp
-//
 // Identification answers of any length and content: nothing is read past the received bytes or
 // from the checksum on, so bytes there (an earlier exchange's) change no field and no text; the
 // modification code is a two-digit decimal number or 200.

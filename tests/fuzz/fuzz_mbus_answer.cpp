@@ -1,5 +1,3 @@
-// Units: identification/MBusRecords.cpp
-//
 // M-Bus answers of any length and content, as raw bytes or as the hexadecimal tokens of the
 // telegram files that seed it: the long-frame check and the record walk never read past the
 // bytes held, a frame is taken only when its records walk to the checksum byte or stop at

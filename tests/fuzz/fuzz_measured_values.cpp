@@ -1,5 +1,3 @@
-// Units: service/MeasuredValues.cpp identification/IdentAnswer.cpp main/ValueFormat.cpp platform/toolkit/Convert.cpp platform/toolkit/Application.cpp
-//
 // Measured-values answers of any length and content, for either family and any firmware (the
 // first three input bytes choose them): nothing is read past the received bytes or from the
 // checksum on, so bytes there change no panel text and no table cell.

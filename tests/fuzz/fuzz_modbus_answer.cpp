@@ -1,5 +1,3 @@
-// Units: main/ModbusAnswer.cpp main/PvyrFrame.cpp
-//
 // Modbus answers of any length and content, with or without a right CRC: the check never reads
 // past the received bytes, a whole read's data lie between its head and its CRC, the register
 // count a decoder may walk never exceeds what the answer carries, and a walk over a register map

@@ -1,5 +1,3 @@
-// Units: main/PvyrFrame.cpp
-//
 // Received bytes through the proprietary answer check, as they arrive one chunk after another
 // into a receive buffer of some size: the judgement is made once the answer is complete, stays
 // the same whatever trails it, and a valid answer is exactly the frame its builder makes.

@@ -1,5 +1,3 @@
-// Units: main/ProfileFile.cpp main/ValueFormat.cpp platform/toolkit/Convert.cpp platform/toolkit/Application.cpp
-//
 // Any session.save text: the values read stay within what the windows can show, one-line texts
 // stay on one line, and the text written from them reads back to the same values, every one of
 // them actually read.

@@ -1,5 +1,3 @@
-// Units: main/ProfileFile.cpp main/ValueFormat.cpp platform/toolkit/Convert.cpp platform/toolkit/Application.cpp
-//
 // Any settings.cnf text: the values read stay within what the settings window can show, and the
 // text written from them reads back to the same values, every one of them actually read.
 #include <cstddef>

@@ -1,5 +1,3 @@
-// Units: main/ValueFormat.cpp platform/toolkit/Convert.cpp platform/toolkit/Application.cpp
-//
 // Edit texts and device bytes through the value conversions: code page 1251 both ways, hex texts
 // and SI-prefixed numbers, each against a property or an independent reference.
 #include <algorithm>

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "Application.h"
 #include "ArchiveValues.h"
 #include "Exchange.h"
 #include "McArchiveRecords.h"
+#include "Regional.h"
 
 using namespace archive;
 

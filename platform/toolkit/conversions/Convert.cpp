@@ -1,6 +1,6 @@
 #include "Convert.h"
 
-#include "Application.h"
+#include "Regional.h"
 
 #include <charconv>
 #include <cmath>

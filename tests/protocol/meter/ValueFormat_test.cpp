@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Application.h"
 #include "Convert.h"
+#include "Regional.h"
 #include "ValueFormat.h"
 
 namespace {

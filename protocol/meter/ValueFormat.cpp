@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Application.h"
 #include "Convert.h"
+#include "Regional.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 
 
-#include "Application.h"
 #include "Exchange.h"
+#include "Regional.h"
 #include "ValueFormat.h"
 
 namespace archive {

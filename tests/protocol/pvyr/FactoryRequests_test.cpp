@@ -4,10 +4,10 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
-#include "Application.h"
 #include "Convert.h"
 #include "Exchange.h"
 #include "FactoryRequests.h"
+#include "Regional.h"
 
 namespace {
 

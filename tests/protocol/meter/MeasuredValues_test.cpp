@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "Application.h"
 #include "MeasuredValues.h"
+#include "Regional.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Application.h"
 #include "Convert.h"
 #include "Exchange.h"
+#include "Regional.h"
 #include "ValueFormat.h"
 
 namespace factory {

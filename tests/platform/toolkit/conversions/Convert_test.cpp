@@ -1,5 +1,5 @@
-#include "Application.h"
 #include "Convert.h"
+#include "Regional.h"
 
 #include <gtest/gtest.h>
 #include <limits>
