@@ -1,13 +1,18 @@
-// The program's own time per exchange beside a minimal client's, both against the simulated
-// meter, each on a pseudo-terminal pair of its own. N identification requests (default 1000)
-// go out; the meter answers each in one 40-byte write. Both times run from the return of that
-// write: the program's to the return of the OnReceiveChars call that completed, dispatched and
-// reported the answer, the client's (plain POSIX calls) to its read of the last byte, checksum
-// checked. Prints medians, p99, their ratio and the line's own time. Prints figures only.
+// The program's own time per exchange beside a plain POSIX read of the same bytes, both against
+// the simulated meter, each on a pseudo-terminal pair of its own. Two requests, N times each
+// (default 1000) in rounds that alternate the two sides, so that a changing load falls on both:
+// a password-session open, whose 6-byte status answer needs the transport and the status text
+// only, and the identification request, whose 40-byte answer runs its decoder. The meter
+// answers each in one write. Both times run from the return of that write: the program's to
+// the return of the receive handler that completed, dispatched and reported the answer, its
+// user-interface thread waiting in its event loop between exchanges as the program's does; the
+// plain read's to its read of the last byte, checksum checked.
+// Prints medians, p99 and ratios. Prints figures only.
 //
 //   exchange_overhead [N]
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,13 +23,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <thread>
 #include <vector>
 
 #include "Application.h"
+#include "Exchange.h"
 #include "Forms.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
@@ -35,9 +40,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::uint8_t Request[] = {0x5A, 0x00, 0x05, 0x01, 0xA1};
-constexpr std::size_t AnswerLength = 40;
 constexpr int LimitMs = 5000;
+
+struct Exchange {
+    const char *name;
+    std::vector<std::uint8_t> request;
+    int expectedCmd;
+    std::size_t answerLength;
+    QString status;   // what the status bar shows after the answer
+};
+
+std::vector<std::uint8_t> Frame(std::uint8_t cmd, std::span<const std::uint8_t> data)
+{
+    std::vector<std::uint8_t> frame(64);
+    frame.resize(pvyr::BuildFrame(frame, 0x00, cmd, data));
+    return frame;
+}
 
 double Percentile(std::vector<double> v, double p)
 {
@@ -49,13 +67,13 @@ double Percentile(std::vector<double> v, double p)
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // When the meter's last write (the whole answer) returned; its record comes just after the write.
-std::optional<Clock::time_point> AnswerWritten(const sim::SimLine &line)
+std::optional<Clock::time_point> AnswerWritten(const sim::SimLine &line, std::size_t answerLength)
 {
     const auto until = Clock::now() + std::chrono::milliseconds(LimitMs);
     while (Clock::now() < until) {
         const auto writes = line.Writes();
         if (!writes.empty()) {
-            if (writes.size() != 1 || writes[0].bytes.size() != AnswerLength)
+            if (writes.size() != 1 || writes[0].bytes.size() != answerLength)
                 return std::nullopt;
             return writes[0].at;
         }
@@ -64,111 +82,139 @@ std::optional<Clock::time_point> AnswerWritten(const sim::SimLine &line)
     return std::nullopt;
 }
 
-// The program: the main window's send tail and receive handler on the simulated line.
-bool MeasureProgram(QApplication &app, int exchanges, std::vector<double> &out)
-{
-    sim::SimLine line;
-    line.AddMeter();
-    line.Start();
-    TFrm_HM_Log *m = Frm_HM_Log;
-    Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolPVYR;
-    m->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
-    m->SerialPort->SetBaudRate(br19200);
-    bool done = false;
-    Clock::time_point handled;
-    m->SerialPort->OnRxChar = [&](QObject *sender) {
-        m->OnReceiveChars(sender);
-        if (!done && m->AnswerDone) {
-            handled = Clock::now();
-            done = true;
-        }
-    };
-    m->SerialPort->Open();
-    if (!m->SerialPort->Connected()) {
-        std::fprintf(stderr, "cannot open %s\n", line.SlavePath().c_str());
-        return false;
-    }
-    const QString success = QStringLiteral("Обмен успешно завершен.");
-    for (int i = 0; i < exchanges; ++i) {
-        line.ClearRecords();
-        m->StatusBar->SetPanelText(0, QString());
-        done = false;
-        std::copy(std::begin(Request), std::end(Request), m->FrameBuf);
-        m->TxLen = int(std::size(Request));
-        m->RequestKind = ReqSingleFrame;
-        m->SendFrame(CmdReadIdentification, AnswerTimeout);
-        QElapsedTimer limit;
-        limit.start();
-        while (!done && limit.elapsed() < LimitMs)
-            app.processEvents(QEventLoop::WaitForMoreEvents, 100);
-        const auto written = AnswerWritten(line);
-        if (!done || !written || m->StatusBar->PanelText(0) != success || m->RxCount != int(AnswerLength)) {
-            std::fprintf(stderr, "program: exchange %d failed: %s\n", i,
-                         m->StatusBar->PanelText(0).toLocal8Bit().constData());
+// The program: the main window's send tail and receive handler on a simulated line of its own.
+class ProgramSide {
+public:
+    bool Open()
+    {
+        line_.AddMeter();
+        line_.Start();
+        Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolPVYR;
+        m_->SerialPort->SetPort(QString::fromStdString(line_.SlavePath()));
+        m_->SerialPort->SetBaudRate(br19200);
+        m_->SerialPort->OnRxChar = [this](QObject *sender) {
+            m_->OnReceiveChars(sender);
+            if (!done_ && m_->AnswerDone) {
+                handled_ = Clock::now();
+                done_ = true;
+                loop_.quit();
+            }
+        };
+        m_->SerialPort->Open();
+        if (!m_->SerialPort->Connected()) {
+            std::fprintf(stderr, "cannot open %s\n", line_.SlavePath().c_str());
             return false;
         }
-        out.push_back(Us(handled - *written));
+        limit_.setSingleShot(true);
+        QObject::connect(&limit_, &QTimer::timeout, &loop_, &QEventLoop::quit);
+        return true;
     }
-    m->ExTOTimer->SetEnabled(false);
-    m->SerialPort->Close();
-    return true;
-}
+    ~ProgramSide()
+    {
+        m_->ExTOTimer->SetEnabled(false);
+        m_->SerialPort->Close();
+        m_->SerialPort->OnRxChar = nullptr;
+    }
 
-bool ReadAnswer(int fd, std::uint8_t *buf, Clock::time_point &last)
+    bool Run(const Exchange &x, int exchanges, std::vector<double> &out)
+    {
+        for (int i = 0; i < exchanges; ++i) {
+            line_.ClearRecords();
+            m_->StatusBar->SetPanelText(0, QString());
+            done_ = false;
+            std::copy(x.request.begin(), x.request.end(), m_->FrameBuf);
+            m_->TxLen = int(x.request.size());
+            m_->RequestKind = ReqSingleFrame;
+            m_->SendFrame(x.expectedCmd, AnswerTimeout);
+            limit_.start(LimitMs);
+            if (!done_)
+                loop_.exec();   // sleeps until the handler has the answer, as the program's loop does
+            limit_.stop();
+            const auto written = AnswerWritten(line_, x.answerLength);
+            if (!done_ || !written || m_->StatusBar->PanelText(0) != x.status) {
+                std::fprintf(stderr, "program: %s exchange failed: %s\n", x.name,
+                             m_->StatusBar->PanelText(0).toLocal8Bit().constData());
+                return false;
+            }
+            out.push_back(Us(handled_ - *written));
+        }
+        return true;
+    }
+
+private:
+    sim::SimLine line_;
+    TFrm_HM_Log *m_ = Frm_HM_Log;
+    QEventLoop loop_;
+    QTimer limit_;
+    bool done_ = false;
+    Clock::time_point handled_;
+};
+
+bool ReadAnswer(int fd, std::uint8_t *buf, std::size_t length, Clock::time_point &last)
 {
     std::size_t have = 0;
     const auto until = Clock::now() + std::chrono::milliseconds(LimitMs);
-    while (have < AnswerLength && Clock::now() < until) {
+    while (have < length && Clock::now() < until) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0)
             continue;
-        const ssize_t n = read(fd, buf + have, AnswerLength - have);
+        const ssize_t n = read(fd, buf + have, length - have);
         if (n <= 0)
             return false;
         have += std::size_t(n);
         last = Clock::now();
     }
-    return have == AnswerLength;
+    return have == length;
 }
 
 // The least a client must do: write the request, read the answer, check its checksum.
-bool MeasureClient(int exchanges, std::vector<double> &out)
-{
-    sim::SimLine line;
-    line.AddMeter();
-    line.Start();
-    const int fd = open(line.SlavePath().c_str(), O_RDWR | O_NOCTTY);
-    termios raw{};
-    if (fd < 0 || tcgetattr(fd, &raw) != 0) {
-        std::perror("client open");
-        return false;
+class PlainSide {
+public:
+    bool Open()
+    {
+        line_.AddMeter();
+        line_.Start();
+        fd_ = open(line_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        termios raw{};
+        if (fd_ < 0 || tcgetattr(fd_, &raw) != 0) {
+            std::perror("plain read: open");
+            return false;
+        }
+        cfmakeraw(&raw);
+        cfsetspeed(&raw, B19200);
+        tcsetattr(fd_, TCSANOW, &raw);
+        return true;
     }
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B19200);
-    tcsetattr(fd, TCSANOW, &raw);
-    bool ok = true;
-    for (int i = 0; i < exchanges && ok; ++i) {
-        line.ClearRecords();
-        tcflush(fd, TCIFLUSH);
-        std::uint8_t answer[AnswerLength];
-        Clock::time_point last;
-        ok = write(fd, Request, sizeof Request) == ssize_t(sizeof Request) && ReadAnswer(fd, answer, last)
-             && answer[2] == AnswerLength && pvyr::Crc8(std::span(answer + 1, AnswerLength - 1)) == 0;
-        const auto written = AnswerWritten(line);
-        ok = ok && written;
-        if (ok)
-            out.push_back(Us(last - *written));
-        else
-            std::fprintf(stderr, "client: exchange %d failed\n", i);
+    ~PlainSide()
+    {
+        if (fd_ >= 0)
+            close(fd_);
     }
-    close(fd);
-    return ok;
-}
 
-void Print(const char *what, const std::vector<double> &us)
-{
-    std::printf("%-44s median %8.1f us  p99 %8.1f us\n", what, Percentile(us, 0.5), Percentile(us, 0.99));
-}
+    bool Run(const Exchange &x, int exchanges, std::vector<double> &out)
+    {
+        std::vector<std::uint8_t> answer(x.answerLength);
+        for (int i = 0; i < exchanges; ++i) {
+            line_.ClearRecords();
+            tcflush(fd_, TCIFLUSH);
+            Clock::time_point last;
+            bool ok = write(fd_, x.request.data(), x.request.size()) == ssize_t(x.request.size()) &&
+                      ReadAnswer(fd_, answer.data(), answer.size(), last) && answer[2] == x.answerLength &&
+                      pvyr::Crc8(std::span(answer).subspan(1)) == 0;
+            const auto written = AnswerWritten(line_, x.answerLength);
+            if (!ok || !written) {
+                std::fprintf(stderr, "plain read: %s exchange failed\n", x.name);
+                return false;
+            }
+            out.push_back(Us(last - *written));
+        }
+        return true;
+    }
+
+private:
+    sim::SimLine line_;
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -181,22 +227,37 @@ int main(int argc, char *argv[])
     const int exchanges = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
     CreateForms();
 
-    std::vector<double> program, client;
-    program.reserve(std::size_t(exchanges));
-    client.reserve(std::size_t(exchanges));
-    const bool ok = MeasureProgram(app, exchanges, program) && MeasureClient(exchanges, client);
+    const std::uint8_t openSession[] = {0x01, 8627 >> 8, 8627 & 0xFF};
+    const QString success = QStringLiteral("Обмен успешно завершен.");
+    const Exchange exchangesToRun[] = {
+        {"status (6 bytes)", Frame(CmdPasswordSession, openSession), CmdPasswordSession, 6, success},
+        {"identification (40 bytes)", Frame(CmdReadIdentification, {}), CmdReadIdentification, 40, success},
+    };
+    constexpr int Rounds = 20;
+    const int perRound = std::max(1, exchanges / Rounds);
+    std::vector<double> program[2], plain[2];
+    bool ok = true;
+    {
+        ProgramSide programSide;
+        PlainSide plainSide;
+        ok = programSide.Open() && plainSide.Open();
+        for (int r = 0; r < Rounds && ok; ++r)
+            for (int k = 0; k < 2 && ok; ++k)
+                ok = programSide.Run(exchangesToRun[k], perRound, program[k]) &&
+                     plainSide.Run(exchangesToRun[k], perRound, plain[k]);
+    }
     DestroyForms();
     if (!ok)
         return 1;
 
-    // 5 request and 40 answer bytes of 10 bits (start, 8 data, stop) each.
-    const double lineMs = (std::size(Request) + AnswerLength) * 10 * 1000.0 / 19200;
-    std::printf("exchange_overhead: %d exchanges of %zu + %zu bytes against the simulated meter\n", exchanges,
-                std::size(Request), AnswerLength);
-    Print("program: answer written -> handled", program);
-    Print("minimal client: answer written -> read", client);
-    std::printf("%-44s median %8.2f      p99 %8.2f\n", "ratio program / client", Percentile(program, 0.5) / Percentile(client, 0.5),
-                Percentile(program, 0.99) / Percentile(client, 0.99));
-    std::printf("%-44s %.1f ms\n", "line time of the 45 bytes at 19200 Bd", lineMs);
+    std::printf("exchange_overhead: %d exchanges each, from the meter's answer written to it handled (program) "
+                "or read (plain read), in us\n", Rounds * perRound);
+    std::printf("%-26s %9s %9s %12s %9s %9s\n", "answer", "median", "p99", "plain median", "p99", "ratio");
+    for (int k = 0; k < 2; ++k)
+        std::printf("%-26s %9.1f %9.1f %12.1f %9.1f %9.2f\n", exchangesToRun[k].name, Percentile(program[k], 0.5),
+                    Percentile(program[k], 0.99), Percentile(plain[k], 0.5), Percentile(plain[k], 0.99),
+                    Percentile(program[k], 0.5) / Percentile(plain[k], 0.5));
+    std::printf("identification / status (medians): %.2f\n",
+                Percentile(program[1], 0.5) / Percentile(program[0], 0.5));
     return 0;
 }
