@@ -32,10 +32,14 @@ QPalette::ColorRole BackgroundRole(const QWidget *widget)
     return QPalette::Window;
 }
 
+constexpr std::initializer_list<QPalette::ColorGroup> allGroups = {QPalette::Active, QPalette::Inactive,
+                                                                    QPalette::Disabled};
+
 void SetRoles(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, const QColor &color,
-              std::initializer_list<QPalette::ColorGroup> groups = {QPalette::Active, QPalette::Inactive,
-                                                                    QPalette::Disabled})
+              std::initializer_list<QPalette::ColorGroup> groups = allGroups)
 {
+    if (HoldsColor(widget, roles, groups, color))
+        return;
     QPalette palette = widget->palette();
     for (const auto role : roles)
         for (const auto group : groups)
@@ -44,6 +48,24 @@ void SetRoles(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles,
 }
 
 } // namespace
+
+bool HoldsColor(const QWidget *widget, std::initializer_list<QPalette::ColorRole> roles,
+                std::initializer_list<QPalette::ColorGroup> groups, const QColor &color)
+{
+    if (!widget->testAttribute(Qt::WA_SetPalette))
+        return false;
+    // Looked at role by role: building the palette to compare would cost as much as setting it.
+    const QPalette &own = widget->palette();
+    for (const auto role : roles) {
+        for (const auto group : groups) {
+            const QBrush &brush = own.brush(group, role);
+            if (!own.isBrushSet(group, role) || brush.style() != Qt::SolidPattern || brush.color() != color ||
+                !brush.transform().isIdentity())
+                return false;
+        }
+    }
+    return true;
+}
 
 void SetFontColor(QWidget *widget, std::uint32_t bgr)
 {

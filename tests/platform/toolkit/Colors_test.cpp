@@ -108,3 +108,67 @@ TEST(Colors, ProgressBarPaintsItsBarInTheGivenColour)
         }
     }
 }
+
+TEST(Colors, AColourIsHeldOnlyWhenSetOnTheWidgetInEveryRoleAsked)
+{
+    QGroupBox group;
+    auto *own = new QLabel(QStringLiteral("own"), &group);
+    auto *inheriting = new QLabel(QStringLiteral("inheriting"), &group);
+    auto *gradient = new QLabel(QStringLiteral("gradient"), &group);
+    SetFontColor(&group, clBlack);
+    SetFontColor(own, clBlack);
+    QPalette shaded = gradient->palette();
+    QLinearGradient black(0, 0, 1, 1);
+    black.setColorAt(0, Qt::black);
+    shaded.setBrush(QPalette::Active, QPalette::WindowText, QBrush(black));
+    gradient->setPalette(shaded);
+    const auto text = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+    const auto enabled = {QPalette::Active, QPalette::Inactive};
+    const auto active = {QPalette::Active};
+    const auto all = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+    const auto window = {QPalette::Window};
+    const auto windowText = {QPalette::WindowText};
+    using Roles = std::initializer_list<QPalette::ColorRole>;
+    using Groups = std::initializer_list<QPalette::ColorGroup>;
+    const struct {
+        const char *name;
+        const QWidget *widget;
+        Roles roles;
+        Groups groups;
+        QColor color;
+        bool held;
+    } cases[] = {
+        {"its own colour again", own, text, enabled, Qt::black, true},
+        {"part of it", own, text, active, Qt::black, true},
+        {"another colour", own, text, enabled, Qt::red, false},
+        {"a group it was not set in", own, text, all, Qt::black, false},
+        {"a role it was not set in", own, window, active, own->palette().color(QPalette::Window), false},
+        {"an equal colour it only inherits", inheriting, text, enabled, Qt::black, false},
+        {"a gradient, not a plain colour", gradient, windowText, active, Qt::black, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HoldsColor(c.widget, c.roles, c.groups, c.color), c.held);
+    }
+}
+
+TEST(Colors, AnInheritedColourSetAgainBecomesTheWidgetsOwn)
+{
+    QGroupBox group;
+    auto *set = new QLabel(QStringLiteral("set"), &group);
+    auto *untouched = new QLabel(QStringLiteral("untouched"), &group);
+    SetFontColor(&group, clRed);
+    ASSERT_EQ(FontColor(set), clRed);
+    SetFontColor(set, clRed);   // the colour it shows already, but inherited
+    SetFontColor(set, clRed);   // now its own: nothing to set
+    EXPECT_TRUE(set->testAttribute(Qt::WA_SetPalette));
+    EXPECT_FALSE(untouched->testAttribute(Qt::WA_SetPalette));
+
+    SetFontColor(&group, clBlue);
+    EXPECT_EQ(FontColor(set), clRed);
+    EXPECT_EQ(FontColor(untouched), clBlue);
+    SetColor(set, clYellow);
+    SetColor(set, clYellow);
+    EXPECT_EQ(Color(set), clYellow);
+    EXPECT_EQ(FontColor(set), clRed);
+}
