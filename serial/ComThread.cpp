@@ -122,10 +122,14 @@ void TComThread::DispatchEvents()
     TCustomSerialPort &port = *ComPort;
     const TComEvents caught = CaughtEvents;
     const std::int64_t readBefore = port.bytesRead_;
-    if (caught.Contains(evRxChar) && port.InputCount() > 0) {
-        port.NotifyRxChar();
-        if (portGone())
-            return;
+    if (caught.Contains(evRxChar)) {
+        // Bytes the port already holds answer the question without reading the device again.
+        const std::int32_t held = port.InputHeld();
+        if (held > 0 || (held == 0 && port.InputCount() > 0)) {
+            port.NotifyRxChar();
+            if (portGone())
+                return;
+        }
     }
     if (caught.Contains(evRing)) {
         port.NotifyRing();
@@ -153,7 +157,8 @@ void TComThread::DispatchEvents()
             return;
     }
     // A handler that read, but not everything, hears of the rest again; one that read nothing
-    // does not, or it would be called over and over for bytes it leaves alone.
-    if (caught.Contains(evRxChar) && !Stopping() && port.bytesRead_ != readBefore && port.InputCount() > 0)
+    // does not, or it would be called over and over for bytes it leaves alone. Bytes still in
+    // the device need no look here: they complete the thread's next wait at once.
+    if (caught.Contains(evRxChar) && !Stopping() && port.bytesRead_ != readBefore && port.InputHeld() > 0)
         reannounce_ = true;
 }

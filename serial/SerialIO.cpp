@@ -55,10 +55,13 @@ std::int32_t TCustomSerialPort::Read(void *buffer, std::int32_t count)
 {
     if (count <= 0 || !buffer)
         return 0;
-    OverlappedOp op;
+    // One event for every read of the open port: a read completes before it returns, so the
+    // event is signalled when each read is looked at, and none is created per read.
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = readEvent_;
     DWORD done = 0;
-    const BOOL started = ReadFile(handle_, buffer, static_cast<DWORD>(count), &done, &op.overlapped);
-    if (!Finished(started, op.overlapped, done))
+    const BOOL started = ReadFile(handle_, buffer, static_cast<DWORD>(count), &done, &overlapped);
+    if (!Finished(started, overlapped, done))
         return 0;
     if (done > static_cast<DWORD>(count))
         done = static_cast<DWORD>(count);
@@ -73,6 +76,15 @@ std::int32_t TCustomSerialPort::InputCount()
     COMSTAT stat;
     if (!Checked(ClearCommError(handle_, &errors, &stat)))
         return 0;
+    return static_cast<std::int32_t>(stat.cbInQue);
+}
+
+std::int32_t TCustomSerialPort::InputHeld()
+{
+    DWORD errors = 0;
+    COMSTAT stat;
+    if (!Checked(ClearCommErrorHeld(handle_, &errors, &stat)))
+        return -1;
     return static_cast<std::int32_t>(stat.cbInQue);
 }
 

@@ -257,15 +257,21 @@ void TCustomSerialPort::OpenDevice()
     const std::string name = "\\\\.\\" + port_.toStdString();
     handle_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OVERLAPPED, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE)
+    if (handle_ == INVALID_HANDLE_VALUE) {
         SetErrorFromSystem();
-    else
+    } else {
         SetErrorCode(0);
+        readEvent_ = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    }
     CheckError();
 }
 
 void TCustomSerialPort::CloseDevice()
 {
+    if (readEvent_) {
+        CloseHandle(readEvent_);
+        readEvent_ = nullptr;
+    }
     if (handle_ != INVALID_HANDLE_VALUE) {
         try {
             ClearBuffers();

@@ -299,9 +299,13 @@ private:
     // Waits for an overlapped transfer that was started (or is pending) to end; false, with
     // the error checked, when it failed.
     bool Finished(comm::BOOL started, comm::OVERLAPPED &overlapped, comm::DWORD &done);
+    // The bytes the port already holds, as InputCount without reading the device for more (which
+    // can only add to them); -1, with the error checked, when the call failed.
+    std::int32_t InputHeld();
 
     std::unique_ptr<TComThread> eventThread_;
     comm::HANDLE handle_ = comm::INVALID_HANDLE_VALUE;
+    comm::HANDLE readEvent_ = nullptr;   // the OVERLAPPED event of every Read while open
     std::int32_t errorCode_ = 0;
     QString errorMessage_ = QStringLiteral("OK");
     bool connected_ = false;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -36,11 +37,13 @@ std::atomic<Backend *> installedBackend{nullptr};
 
 struct Object {
     virtual ~Object() = default;
+    std::atomic<bool> closed{false};   // set by CloseHandle, for the look-up caches
 };
 
 class Port;
 
-// Signalled state kept in a flag; the eventfd only wakes poll.
+// Signalled state kept in a flag; the eventfd only wakes poll, so it is written only while a
+// wait polls it: an event set and reset by one thread alone costs no system call.
 class Event : public Object {
 public:
     Event(bool manualReset, bool initial)
@@ -61,9 +64,22 @@ public:
         std::lock_guard lock(m_);
         if (!signalled_) {
             signalled_ = true;
-            std::uint64_t one = 1;
-            (void)!write(fd_, &one, sizeof one);
+            if (watchers_)
+                ArmLocked();
         }
+    }
+    // A wait polls the descriptor from now until Unwatch; it is readable while the event is set.
+    void Watch()
+    {
+        std::lock_guard lock(m_);
+        ++watchers_;
+        if (signalled_)
+            ArmLocked();
+    }
+    void Unwatch()
+    {
+        std::lock_guard lock(m_);
+        --watchers_;
     }
     void Reset()
     {
@@ -97,10 +113,19 @@ public:
     }
 
 private:
+    void ArmLocked()
+    {
+        if (!armed_) {
+            armed_ = true;
+            std::uint64_t one = 1;
+            (void)!write(fd_, &one, sizeof one);
+        }
+    }
     void ResetLocked()
     {
-        if (signalled_) {
-            signalled_ = false;
+        signalled_ = false;
+        if (armed_) {
+            armed_ = false;
             std::uint64_t value;
             (void)!read(fd_, &value, sizeof value);
         }
@@ -108,6 +133,8 @@ private:
     std::mutex m_;
     bool manual_;
     bool signalled_ = false;
+    bool armed_ = false;   // the descriptor is readable
+    int watchers_ = 0;
     int fd_;
     std::weak_ptr<Port> feeder_;   // the port whose pending comm wait completes into this event
 };
@@ -231,8 +258,11 @@ public:
     void Pump(short revents)
     {
         std::lock_guard lock(m_);
-        std::uint64_t value;
-        (void)!read(kick_, &value, sizeof value);
+        if (kicked_) {
+            kicked_ = false;
+            std::uint64_t value;
+            (void)!read(kick_, &value, sizeof value);
+        }
         PumpLocked(revents);
     }
 
@@ -244,22 +274,23 @@ public:
         const auto start = ReadClock::now();
         ReadSoFar read;
         read.wanted = count;
-        for (;;) {
+        for (bool first = true;; first = false) {
             int fd = -1;
             ReadStep step;
             {
                 std::lock_guard lock(m_);
                 if (!device_ && queue_.empty())
                     return ERROR_INVALID_HANDLE;
-                PumpLocked(0);
+                // Bytes the queue holds are what a read takes at once, as from a driver's queue;
+                // the device is read only when there are none, or when the read waits for more.
+                if (!first || queue_.empty())
+                    PumpLocked(0);
                 const bool wasFull = queue_.size() >= capacity_;
                 const std::size_t take = std::min<std::size_t>(count - done, queue_.size());
                 std::copy_n(queue_.begin(), take, out + done);
                 queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(take));
-                if (take && wasFull) {
-                    std::uint64_t one = 1;
-                    (void)!write(kick_, &one, sizeof one);
-                }
+                if (take && wasFull)
+                    KickLocked();
                 done += static_cast<DWORD>(take);
                 read.got = done;
                 read.elapsed = ReadClock::now() - start;
@@ -326,10 +357,12 @@ public:
         return result.error;
     }
 
-    DWORD ClearError(DWORD &errors, COMSTAT &stat)
+    // readDevice false counts only what the queue already holds.
+    DWORD ClearError(DWORD &errors, COMSTAT &stat, bool readDevice)
     {
         return WithDevice([&](Device &) {
-            PumpLocked(0);
+            if (readDevice)
+                PumpLocked(0);
             errors = lineErrors_;
             lineErrors_ = 0;
             stat = COMSTAT{};
@@ -356,10 +389,8 @@ public:
             if (flags & ~DWORD(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
                 return ERROR_INVALID_PARAMETER;
             if (flags & PURGE_RXCLEAR) {
-                if (queue_.size() >= capacity_) {
-                    std::uint64_t one = 1;
-                    (void)!write(kick_, &one, sizeof one);
-                }
+                if (queue_.size() >= capacity_)
+                    KickLocked();
                 queue_.clear();
             }
             const DWORD deviceFlags = flags & (PURGE_TXCLEAR | PURGE_RXCLEAR);
@@ -387,11 +418,23 @@ private:
         std::shared_ptr<Event> event;
     };
 
+    // A full queue reads nothing from the device, so a wait leaves its descriptor out; taking
+    // from a full queue wakes such a wait to poll it again.
+    void KickLocked()
+    {
+        if (!kicked_) {
+            kicked_ = true;
+            std::uint64_t one = 1;
+            (void)!write(kick_, &one, sizeof one);
+        }
+    }
+
     void PumpLocked(short revents)
     {
         if (!device_ || failed_)
             return;
-        std::vector<BYTE> bytes;
+        std::vector<BYTE> &bytes = incoming_;
+        bytes.clear();
         const std::size_t room = capacity_ > queue_.size() ? capacity_ - queue_.size() : 0;
         const Device::Input in = device_->Receive(bytes, room);
         if (discardNull_)
@@ -449,7 +492,9 @@ private:
     DWORD lineErrors_ = 0;
     DWORD failed_ = 0;
     std::optional<Pending> pending_;
+    std::vector<BYTE> incoming_;   // what one pump received, kept to spare an allocation per pump
     int kick_;
+    bool kicked_ = false;
 };
 
 std::mutex registryMutex;
@@ -465,14 +510,44 @@ HANDLE Register(std::shared_ptr<Object> object)
     return reinterpret_cast<HANDLE>(id);
 }
 
+// Each thread keeps the objects it looked up last, so that a loop over the same handles (a
+// port's event thread, its reads) does not take the registry's lock every time. Handles are
+// never reused, so an entry is right for as long as its object is not closed.
+struct CachedObject {
+    std::uintptr_t id = 0;
+    std::weak_ptr<Object> object;
+};
+thread_local std::array<CachedObject, 8> lookupCache;
+thread_local std::size_t lookupCacheNext = 0;
+
+std::shared_ptr<Object> Find(HANDLE handle)
+{
+    const auto id = reinterpret_cast<std::uintptr_t>(handle);
+    for (CachedObject &cached : lookupCache) {
+        if (cached.id != id || id == 0)
+            continue;
+        if (auto object = cached.object.lock(); object && !object->closed)
+            return object;
+        cached = CachedObject{};
+        break;
+    }
+    std::shared_ptr<Object> object;
+    {
+        std::lock_guard lock(registryMutex);
+        auto it = registry.find(id);
+        if (it == registry.end())
+            return nullptr;
+        object = it->second;
+    }
+    lookupCache[lookupCacheNext] = CachedObject{id, object};
+    lookupCacheNext = (lookupCacheNext + 1) % lookupCache.size();
+    return object;
+}
+
 template <class T>
 std::shared_ptr<T> Lookup(HANDLE handle)
 {
-    std::lock_guard lock(registryMutex);
-    auto it = registry.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == registry.end())
-        return nullptr;
-    return std::dynamic_pointer_cast<T>(it->second);
+    return std::dynamic_pointer_cast<T>(Find(handle));
 }
 
 BOOL Result(DWORD error)
@@ -534,6 +609,7 @@ BOOL CloseHandle(HANDLE handle)
         object = std::move(it->second);
         registry.erase(it);
     }
+    object->closed = true;
     if (auto port = std::dynamic_pointer_cast<Port>(object))
         port->Close();
     return TRUE;
@@ -657,12 +733,13 @@ BOOL GetOverlappedResult(HANDLE handle, OVERLAPPED *overlapped, DWORD *count, BO
     return Result(static_cast<DWORD>(status));
 }
 
-BOOL ClearCommError(HANDLE handle, DWORD *errors, COMSTAT *stat)
+namespace {
+BOOL ClearErrors(HANDLE handle, DWORD *errors, COMSTAT *stat, bool readDevice)
 {
     COMM_PORT_OR_FAIL(port, handle);
     DWORD e = 0;
     COMSTAT s;
-    const DWORD error = port->ClearError(e, s);
+    const DWORD error = port->ClearError(e, s, readDevice);
     if (error)
         return Result(error);
     if (errors)
@@ -670,6 +747,17 @@ BOOL ClearCommError(HANDLE handle, DWORD *errors, COMSTAT *stat)
     if (stat)
         *stat = s;
     return TRUE;
+}
+} // namespace
+
+BOOL ClearCommError(HANDLE handle, DWORD *errors, COMSTAT *stat)
+{
+    return ClearErrors(handle, errors, stat, true);
+}
+
+BOOL ClearCommErrorHeld(HANDLE handle, DWORD *errors, COMSTAT *stat)
+{
+    return ClearErrors(handle, errors, stat, false);
 }
 
 BOOL GetCommModemStatus(HANDLE handle, DWORD *status)
@@ -739,7 +827,18 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *objects, BOOL waitAll, D
         Fail(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<std::shared_ptr<Event>> events;
+    // Kept per thread: a port's event thread waits again and again.
+    thread_local std::vector<std::shared_ptr<Event>> events;
+    thread_local std::vector<pollfd> fds;
+    thread_local std::vector<std::shared_ptr<Port>> feeders;
+    struct Release {
+        ~Release()
+        {
+            events.clear();
+            feeders.clear();
+        }
+    } release;
+    events.clear();
     for (DWORD i = 0; i < count; ++i) {
         auto event = Lookup<Event>(objects[i]);
         if (!event) {
@@ -762,9 +861,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *objects, BOOL waitAll, D
                 return WAIT_TIMEOUT;
             timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
         }
-        std::vector<pollfd> fds;
-        std::vector<std::shared_ptr<Port>> feeders;
+        fds.clear();
+        feeders.clear();
         for (auto &event : events) {
+            event->Watch();
             fds.push_back({event->Fd(), POLLIN, 0});
             if (auto port = event->Feeder()) {
                 feeders.push_back(port);
@@ -772,6 +872,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *objects, BOOL waitAll, D
             }
         }
         const int ready = poll(fds.data(), fds.size(), timeoutMs);
+        for (auto &event : events)
+            event->Unwatch();
         if (ready < 0 && errno != EINTR) {
             Fail(ERROR_GEN_FAILURE);
             return WAIT_FAILED;

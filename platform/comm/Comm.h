@@ -180,6 +180,9 @@ BOOL ReadFile(HANDLE port, void *buffer, DWORD count, DWORD *done, OVERLAPPED *o
 BOOL WriteFile(HANDLE port, const void *buffer, DWORD count, DWORD *done, OVERLAPPED *overlapped);
 BOOL GetOverlappedResult(HANDLE port, OVERLAPPED *overlapped, DWORD *count, BOOL wait);
 BOOL ClearCommError(HANDLE port, DWORD *errors, COMSTAT *stat);
+// Not a Windows call: ClearCommError from what the port already holds, without reading the
+// device for more. Enough where the answer only matters when the queue is empty.
+BOOL ClearCommErrorHeld(HANDLE port, DWORD *errors, COMSTAT *stat);
 BOOL GetCommModemStatus(HANDLE port, DWORD *status);
 BOOL EscapeCommFunction(HANDLE port, DWORD function);
 BOOL PurgeComm(HANDLE port, DWORD flags);

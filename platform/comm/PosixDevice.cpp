@@ -50,10 +50,15 @@ public:
         Input in;
         BYTE chunk[4096];
         while (max > 0) {
-            const ssize_t n = read(fd_, chunk, std::min(sizeof chunk, max));
+            const std::size_t asked = std::min(sizeof chunk, max);
+            const ssize_t n = read(fd_, chunk, asked);
             if (n > 0) {
                 out.insert(out.end(), chunk, chunk + n);
                 max -= static_cast<std::size_t>(n);
+                // Less than asked: the driver held no more, and a read to hear so is a wasted
+                // system call. What arrives next, or a hang-up, wakes the next poll.
+                if (static_cast<std::size_t>(n) < asked)
+                    break;
                 continue;
             }
             if (n == 0) {   // VMIN 1 and non-blocking: 0 only after a hang-up

@@ -224,6 +224,33 @@ TEST_F(SerialPty, AWriteNobodyReadsEndsByTheWriteTimeOut)
     EXPECT_TRUE(errors.empty());
 }
 
+// Read after read on one open port, as exchanges follow each other: each read takes its own
+// bytes, and the port reads the same after it is opened again.
+TEST_F(SerialPty, ManyReadsInARowOnOnePort)
+{
+    std::string got;
+    port->OnRxChar = [&](QObject *) {
+        char buf[64];
+        const int n = port->Read(buf, sizeof buf);
+        got.append(buf, static_cast<std::size_t>(std::max(n, 0)));
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        port->Open();
+        ASSERT_TRUE(port->Connected());
+        for (int i = 0; i < 200; ++i) {
+            const std::string answer = "answer " + std::to_string(i) + ";";
+            got.clear();
+            pty.Write(answer);
+            ASSERT_TRUE(WaitUntil([&] { return got.size() >= answer.size(); })) << "read " << i;
+            EXPECT_EQ(got, answer);
+        }
+        char buf[4];
+        EXPECT_EQ(port->Read(buf, 4), 0) << "nothing left over";
+        port->Close();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 // Every way in and out of a port gives back its descriptors: the device, the wake-up and
 // event descriptors of the port and of its event thread.
 TEST_F(SerialPty, OpeningAndClosingLeaveNoDescriptorsBehind)

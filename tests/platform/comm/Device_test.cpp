@@ -308,6 +308,57 @@ TEST_F(CommPty, ReadWithoutLimitsWaitsForAllItAsksFor)
     EXPECT_GE(r.ms, 450);
 }
 
+// One OVERLAPPED and its event serve read after read: each read completes before it returns
+// and leaves the event set, whether the caller reset it first or not.
+TEST_F(CommPty, ManyReadsInARowWithOneEvent)
+{
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        const std::string sent = std::to_string(i);
+        pty.Write(sent);
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            COMSTAT stat;
+            return ClearCommError(handle, nullptr, &stat) && stat.cbInQue == sent.size();
+        }));
+        if (i % 2) {
+            ASSERT_TRUE(ResetEvent(event));
+        }
+        char buf[8];
+        DWORD got = 0;
+        ASSERT_TRUE(ReadFile(handle, buf, sizeof buf, &got, &overlapped));
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+        DWORD n = 0;
+        ASSERT_TRUE(GetOverlappedResult(handle, &overlapped, &n, FALSE));
+        EXPECT_EQ(n, got);
+        EXPECT_EQ(std::string(buf, n), sent);
+    }
+    DWORD got = 1;
+    ASSERT_TRUE(ReadFile(handle, nullptr, 0, &got, &overlapped));
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+}
+
+// A wait polls an event's descriptor only while it waits: setting the event from another thread
+// then wakes it, and an event set and reset in between leaves nothing behind to wake it falsely.
+TEST(CommEvents, SetFromAnotherThreadWakesAWait)
+{
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(SetEvent(event));
+        ASSERT_TRUE(ResetEvent(event));
+    }
+    EXPECT_EQ(WaitForSingleObject(event, 50), WAIT_TIMEOUT);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SetEvent(event);
+    });
+    EXPECT_EQ(WaitForSingleObject(event, 10000), WAIT_OBJECT_0);
+    setter.join();
+    ResetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(event, 50), WAIT_TIMEOUT);
+    CloseHandle(event);
+}
+
 TEST(CommEvents, WaitForAnyOfSeveral)
 {
     HANDLE a = CreateEventA(nullptr, TRUE, FALSE, nullptr);
