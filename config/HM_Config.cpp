@@ -1,6 +1,7 @@
 #include "HM_Config.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -48,72 +49,28 @@ TFrm_HM_Cfg::TFrm_HM_Cfg(QWidget *parent) : tk::TForm(parent)
     tk::Bind(Btn_WriteDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_WriteDevParamClick);
     tk::Bind(Btn_ReadExDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_ReadExDevParamClick);
     tk::Bind(Btn_WriteExDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_WriteExDevParamClick);
+    tk::Bind(CmBox_Pulses1Mode, &QComboBox::activated, this, &TFrm_HM_Cfg::CmBox_Pulses1ModeChange);
+    tk::Bind(CmBox_Pulses2Mode, &QComboBox::activated, this, &TFrm_HM_Cfg::CmBox_Pulses2ModeChange);
+    tk::Bind(CmBox_Pulses3Mode, &QComboBox::activated, this, &TFrm_HM_Cfg::CmBox_Pulses3ModeChange);
+    tk::Bind(CmBox_Pulses4Mode, &QComboBox::activated, this, &TFrm_HM_Cfg::CmBox_Pulses4ModeChange);
 }
 
 void TFrm_HM_Cfg::FormCreate()
 {
-    if (Frm_HM_Log->MeterType == 0x0C)
-        CmBox_DevType->setCurrentIndex(1);
+    CmBox_DevType->setCurrentIndex(Frm_HM_Log->MeterType == 0x0C ? 1 : 0);
+    CmBox_Pulses1Mode->setCurrentIndex(0);
+    CmBox_Pulses2Mode->setCurrentIndex(0);
+    CmBox_P1Value->setCurrentIndex(1);
+    CmBox_P2Value->setCurrentIndex(1);
 }
 
-void TFrm_HM_Cfg::Btn_ReadDevParamClick()
+TFrm_HM_Cfg::DeviceRow TFrm_HM_Cfg::PulseDeviceRow(int Channel) const
 {
-    // The Modbus register read comes with this window's own step.
-    if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({StepSelectReadoutRSC, StepReqUD2, StepEnd});
-}
-
-void TFrm_HM_Cfg::Btn_ReadExDevParamClick()
-{
-    if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({StepSelectReadoutRED, StepReqUD2, StepEnd});
-}
-
-void TFrm_HM_Cfg::Btn_WriteDevParamClick()
-{
-    if (!AskMeterPassword())
-        return;
-    const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
-    if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR) {
-        StartPasswordChain(WriteStepDeviceParams, FirstStepInterval);
-    } else if (protocol == TFrm_IrDA_Cfg::ProtocolMBus) {
-        std::vector<int> steps = {StepOpenSession, StepSetPulseMode1, StepSetPulseMode2, StepSetPulseWeight1,
-                                  StepSetPulseWeight2, StepSetTInMin, StepSetTInMax};
-        if (Frm_HM_Log->FwVersion > 0x509)
-            steps.push_back(StepSetPosition);
-        if (Frm_HM_Log->FwVersion > 0x511) {
-            steps.push_back(StepSetAveraging);
-            steps.push_back(StepSetReportDay);
-        }
-        steps.push_back(StepCloseSession);
-        steps.push_back(StepEnd);
-        StartMBusStepList(steps);
-    } else if (protocol == TFrm_IrDA_Cfg::ProtocolModbus) {
-        StartPasswordChain(WriteStepDeviceParams, Frm_HM_Log->ModbusSendTO);
-    }
-}
-
-void TFrm_HM_Cfg::Btn_WriteExDevParamClick()
-{
-    if (!AskMeterPassword())
-        return;
-    const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
-    if (protocol == TFrm_IrDA_Cfg::ProtocolPVYR)
-        StartPasswordChain(WriteStepPulseDevices, FirstStepInterval);
-    else if (protocol == TFrm_IrDA_Cfg::ProtocolMBus)
-        StartMBusStepList({StepOpenSession, StepSetDevSerial1, StepSetDevMaker1, StepSetDevMedium1,
-                           StepSetDevInitVolume1, StepSetDevSerial2, StepSetDevMaker2, StepSetDevMedium2,
-                           StepSetDevInitVolume2, StepCloseSession, StepEnd});
-}
-
-void TFrm_HM_Cfg::DisplaySC_Msg()
-{
-    // The parameter answer's decoding comes with this window's own step.
-}
-
-void TFrm_HM_Cfg::DisplayED_Msg()
-{
-    // The pulse-device answer's decoding comes with this window's own step.
+    const DeviceRow rows[] = {{Edit_SerialP1, Edit_ManP1, CmBox_TypeP1, SpEdit_InitP1},
+                              {Edit_SerialP2, Edit_ManP2, CmBox_TypeP2, SpEdit_InitP2},
+                              {Edit_SerialP3, Edit_ManP3, CmBox_TypeP3, SpEdit_InitP3},
+                              {Edit_SerialP4, Edit_ManP4, CmBox_TypeP4, SpEdit_InitP4}};
+    return rows[std::clamp(Channel, 1, 4) - 1];
 }
 
 bool TFrm_HM_Cfg::PulseChannelBoxes(int Channel, QComboBox *&mode, QComboBox *&weight) const
@@ -124,6 +81,12 @@ bool TFrm_HM_Cfg::PulseChannelBoxes(int Channel, QComboBox *&mode, QComboBox *&w
     } else if (Channel == 2) {
         mode = CmBox_Pulses2Mode;
         weight = CmBox_P2Value;
+    } else if (Channel == 3) {
+        mode = CmBox_Pulses3Mode;
+        weight = CmBox_P3Value;
+    } else if (Channel == 4) {
+        mode = CmBox_Pulses4Mode;
+        weight = CmBox_P4Value;
     } else {
         return false;
     }
@@ -145,7 +108,7 @@ void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
 {
     QComboBox *mode = nullptr;
     QComboBox *weight = nullptr;
-    if (!PulseChannelBoxes(Channel, mode, weight))
+    if (Channel > 2 || !PulseChannelBoxes(Channel, mode, weight))
         return;
     QStringList weights;
     const int modeItem = PulseModeItem(Mode, weights);
@@ -158,9 +121,14 @@ void TFrm_HM_Cfg::PM_Set(int Mode, int Channel)
     weight->setEnabled(true);
     if (modeItem != 4)
         return;
+    OpenPulseDevice(Channel);
+}
+
+void TFrm_HM_Cfg::OpenPulseDevice(int Channel)
+{
     // A pulse input: the device on that input becomes editable.
     SetPulseDevice(Channel, true);
-    (Channel == 1 ? SpEdit_InitP1 : SpEdit_InitP2)->setSingleStep(0.01);
+    PulseDeviceRow(Channel).initial->setSingleStep(0.01);
 }
 
 void TFrm_HM_Cfg::SetPulseDevice(int Channel, bool usable)
@@ -192,30 +160,73 @@ void TFrm_HM_Cfg::SetPulseChannels34Visible(bool visible)
     }
 }
 
+int TFrm_HM_Cfg::WeightItem(int modeItem, int Weight)
+{
+    switch (modeItem) {
+    case 1:
+        return Weight == 10 ? 1 : Weight == 100 ? 2 : Weight == 1000 ? 3 : 0;
+    case 2:
+    case 3:
+        return Weight == 1000 ? 1 : Weight == 10000 ? 2 : 0;
+    case 4:
+        return Weight == 10 ? 0 : Weight == 1000 ? 2 : 1;
+    default:
+        return 0;
+    }
+}
+
 void TFrm_HM_Cfg::PW_Set(int Weight, int Channel)
+{
+    QComboBox *mode = nullptr;
+    QComboBox *weight = nullptr;
+    if (Channel > 2 || !PulseChannelBoxes(Channel, mode, weight))
+        return;
+    weight->setCurrentIndex(WeightItem(mode->currentIndex(), Weight));
+}
+
+void TFrm_HM_Cfg::CmBox_Pulses1ModeChange() { PulsesModeChange(1); }
+void TFrm_HM_Cfg::CmBox_Pulses2ModeChange() { PulsesModeChange(2); }
+void TFrm_HM_Cfg::CmBox_Pulses3ModeChange() { PulsesModeChange(3); }
+void TFrm_HM_Cfg::CmBox_Pulses4ModeChange() { PulsesModeChange(4); }
+
+void TFrm_HM_Cfg::PulsesModeChange(int Channel)
 {
     QComboBox *mode = nullptr;
     QComboBox *weight = nullptr;
     if (!PulseChannelBoxes(Channel, mode, weight))
         return;
-    weight->setCurrentIndex(0);
-    switch (mode->currentIndex()) {
-    case 1:
-        if (Weight == 10) weight->setCurrentIndex(1);
-        else if (Weight == 100) weight->setCurrentIndex(2);
-        else if (Weight == 1000) weight->setCurrentIndex(3);
-        break;
-    case 2:
-    case 3:
-        if (Weight == 1000) weight->setCurrentIndex(1);
-        else if (Weight == 10000) weight->setCurrentIndex(2);
-        break;
-    case 4:
-        weight->setCurrentIndex(1);
-        if (Weight == 10) weight->setCurrentIndex(0);
-        else if (Weight == 1000) weight->setCurrentIndex(2);
-        break;
-    default:
-        break;
+    SetPulseDevice(Channel, false);
+    Btn_ReadExDevParam->setEnabled(false);
+    Btn_WriteExDevParam->setEnabled(false);
+    weight->setEnabled(true);
+    const int item = mode->currentIndex();
+    if (Channel <= 2 && Frm_HM_Log->DeviceFamily != FamilyUs) {
+        constexpr int codes[] = {0, 1, 5, 9, 2};
+        QStringList weights;
+        PulseModeItem(item >= 0 && item < 5 ? codes[item] : 0, weights);
+        if (item == 0) {
+            weight->setEnabled(false);
+        } else {
+            tk::FillCombo(weight, weights);
+            weight->setCurrentIndex(item == 4 ? 1 : 0);
+        }
+        if (item == 4)
+            OpenPulseDevice(Channel);
+        // Either input makes the device buttons usable.
+        if (CmBox_Pulses1Mode->currentIndex() == 4 || CmBox_Pulses2Mode->currentIndex() == 4) {
+            Btn_ReadExDevParam->setEnabled(true);
+            Btn_WriteExDevParam->setEnabled(true);
+        }
+        return;
     }
+    if (item != 1) {
+        weight->setEnabled(false);
+        return;
+    }
+    // Channels 3 and 4 keep the list they have.
+    if (Channel <= 2) {
+        tk::FillCombo(weight, {"1 л", "10 л", "100 л"});
+        weight->setCurrentIndex(1);
+    }
+    OpenPulseDevice(Channel);
 }

@@ -14,10 +14,18 @@ public:
     void Btn_WriteDevParamClick();
     void Btn_ReadExDevParamClick();
     void Btn_WriteExDevParamClick();
+    void CmBox_Pulses1ModeChange();
+    void CmBox_Pulses2ModeChange();
+    void CmBox_Pulses3ModeChange();
+    void CmBox_Pulses4ModeChange();
 
     // Meter-parameter answer (0x82) and pulse-input-devices answer (0x9C).
     void DisplaySC_Msg();
     void DisplayED_Msg();
+
+    // The parameter controls as they stand before a read: the layout's values, report day at
+    // the end of the month; shared with the identification's reset.
+    void ResetParams();
 
     // Sets the mode of pulse channel 1 or 2 from the meter's mode code, with the weight list
     // that belongs to the mode.
@@ -25,6 +33,9 @@ public:
     // The mode item a meter's mode code selects (0 for an unknown code) and the weight list of
     // that mode; every reader of a mode code goes by this one table.
     static int PulseModeItem(int Mode, QStringList &weights);
+    // The weight item of a weight number for a channel in mode item modeItem (family 0's items;
+    // a pulse input of either family is item 4); a number without an item keeps the default.
+    static int WeightItem(int modeItem, int Weight);
     // Selects the weight item of pulse channel 1 or 2 for a weight number, by the channel's mode.
     void PW_Set(int Weight, int Channel);
 
@@ -34,9 +45,22 @@ public:
     // Everything of pulse channels 3 and 4, which only the Us family has.
     void SetPulseChannels34Visible(bool visible);
 
+    // The edits of the device on pulse input 1..4.
+    struct DeviceRow {
+        QLineEdit *serial;
+        QLineEdit *maker;
+        QComboBox *medium;
+        QDoubleSpinBox *initial;
+    };
+    DeviceRow PulseDeviceRow(int Channel) const;
+
 private:
-    // The mode and weight boxes of pulse channel 1 or 2; false for any other channel.
+    // The mode and weight boxes of pulse channel 1 to 4; false for any other channel.
     bool PulseChannelBoxes(int Channel, QComboBox *&mode, QComboBox *&weight) const;
+    // A channel switched on as a pulse input: its device row usable, its start value in
+    // hundredths.
+    void OpenPulseDevice(int Channel);
+    void PulsesModeChange(int Channel);
 };
 
 extern TFrm_HM_Cfg *Frm_HM_Cfg;

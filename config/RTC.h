@@ -1,6 +1,9 @@
 // The clock window: the meter's real-time clock and clock options, and the clock options the
 // program keeps between runs (hour shift against the PC, UTC offset).
 #pragma once
+#include <QDateTime>
+
+#include "PvyrRequests.h"
 #include "TForm.h"
 #include "ui_RTC.h"
 
@@ -9,6 +12,8 @@ class TFrm_RTC : public tk::TForm, public Ui::TFrm_RTC {
 public:
     explicit TFrm_RTC(QWidget *parent = nullptr);
     void FormCreate() override;
+    void FormActivate() override;
+    void FormClose() override;
 
     void ChBox_TimeZoneChange();
     void SpEdit_TimeZoneChange();
@@ -22,12 +27,22 @@ public:
     void DisplayRTC_Msg();
 
     // Puts the PC's date, time and weekday (shifted by the hour offset when that is ticked)
-    // into the date, time and weekday controls.
+    // into the date, time and weekday controls; the second form takes a reading already made
+    // (PcClock.h), so one write carries one instant.
     void SetCurRTC();
+    void SetCurRTC(const QDateTime &pcWallClock);
+
+    // The date, time, weekday and summer-time switch as the controls hold them.
+    pvyr::ClockInput ClockInput() const;
 
 private:
     bool NewerMeter() const;
+    // The typed date and time pass the checks, each failing one shown in its own box.
+    bool CheckInputs();
     void WriteClock(bool pcTime);
+    // The newer meters' writes without a session, as single frames; pcWallClock is the reading
+    // the controls were filled from, invalid for typed values.
+    void WriteClockDirect(const QDateTime &pcWallClock);
 };
 
 extern TFrm_RTC *Frm_RTC;

@@ -33,22 +33,9 @@ void ResetDeviceParams()
     TFrm_HM_Cfg *c = Frm_HM_Cfg;
     for (QLabel *label : DeviceParamLabels())
         tk::SetFontColor(label, tk::clGray);
-    c->FlSpEdit_FlowMin->setValue(0.008);
-    c->FlSpEdit_FlowMax->setValue(3.5);
-    c->SpEdit_TInMin->setValue(30);
-    c->SpEdit_TInMax->setValue(120);
-    c->SpEdit_TOutMin->setValue(20);
-    c->SpEdit_TOutMax->setValue(120);
-    c->CmBox_ReportData->setCurrentIndex(0);
-    c->CmBox_AverageT->setCurrentIndex(1);
-    for (QComboBox *box : {c->CmBox_Pulses1Mode, c->CmBox_Pulses2Mode}) {
+    c->ResetParams();
+    for (QComboBox *box : {c->CmBox_Pulses1Mode, c->CmBox_Pulses2Mode, c->CmBox_P1Value, c->CmBox_P2Value})
         box->setEnabled(false);
-        box->setCurrentIndex(0);
-    }
-    for (QComboBox *box : {c->CmBox_P1Value, c->CmBox_P2Value}) {
-        box->setEnabled(false);
-        box->setCurrentIndex(1);
-    }
     c->Btn_ReadDevParam->setEnabled(false);
     c->Btn_WriteDevParam->setEnabled(false);
 }

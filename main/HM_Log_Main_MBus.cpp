@@ -14,6 +14,7 @@
 #include "HM_Config.h"
 #include "MBusTelegrams.h"
 #include "Password.h"
+#include "PcClock.h"
 #include "PswChange.h"
 #include "RTC.h"
 
@@ -80,7 +81,7 @@ mbus::StepInputs ReadStepInputs(qint32 kind)
 void CheckListInputs(const qint32 *steps, int count, qint32 kind)
 {
     mbus::StepInputs in = ReadStepInputs(kind);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = PcWallClock();
     in.time = tk::TimeToStr(now.time());
     in.date = tk::DateToStr(now.date());
     for (int i = 0; i < count && steps[i] != StepEnd; ++i)

@@ -252,11 +252,9 @@ void TFrm_HM_Log::ItemSensorClick()
 {
     TFrm_SnsCfg *sns = Frm_SnsCfg;
     const bool service = EditionCode == EditionFactory || EditionCode == EditionMakerService;
-    SetVisible({sns->Lbl_QBeg, sns->Lbl_VBeg, sns->Lbl_MBeg, sns->Edit_QBeg, sns->Edit_VBeg, sns->Edit_MBeg},
-               service);
+    sns->SetInitialValuesVisible(service);
     StartWindowReadChain(ReadSelSensorConfig);
-    sns->SpEdit_FlowRate->setMinimum(service ? 3.0 : 10.0);
-    sns->SpEdit_FlowRate->setMaximum(DeviceFamily == 1 ? 500.0 : 100.0);
+    sns->SetFlowRateRange(service ? 3.0 : 10.0, DeviceFamily == 1 ? 500.0 : 100.0);
     sns->Lbl_FlowRate->setText(DeviceFamily == 1 ? QStringLiteral("Дискрет расходомера, л/c")
                                                  : QStringLiteral("Дискрет расходомера, мл/имп."));
     SetClientHeight(sns, service ? 500 : 315);

@@ -12,6 +12,7 @@
 #include "ModbusAnswer.h"
 #include "ModbusRequests.h"
 #include "Password.h"
+#include "PcClock.h"
 #include "RTC.h"
 #include "StringGrid.h"
 
@@ -23,8 +24,7 @@ enum : quint16 { MbSessionOpen = 1, MbSessionClose = 2 };
 // hour shift.
 quint32 PcClockSeconds()
 {
-    const QDateTime local = QDateTime::currentDateTime();
-    QDateTime wall(local.date(), local.time(), Qt::UTC);
+    QDateTime wall = PcWallClock();
     if (Frm_HM_Log->EditionCode == EditionFactory)
         wall = wall.addSecs(qint64(Frm_RTC->SpEdit_TimeZone->value()) * 3600);
     return quint32(wall.toSecsSinceEpoch());
@@ -37,9 +37,7 @@ std::optional<mb::RegisterRequest> ProtectedWrite(qint32 step, qint32 fwVersion)
     case WriteStepClock:
         if (fwVersion > 0x999)
             return mb::WriteClockSeconds(PcClockSeconds());
-        return mb::WriteClockFields({Frm_RTC->Edit_Clock->text(), Frm_RTC->Edit_Data->text(),
-                                     Frm_RTC->CmBox_Day->currentIndex(), Frm_RTC->ChBox_AutoSW->isChecked()},
-                                    fwVersion);
+        return mb::WriteClockFields(Frm_RTC->ClockInput(), fwVersion);
     case WriteStepDeviceParams:
         return mb::WriteDeviceParams(DeviceParamsControls(), fwVersion);
     case WriteStepExtInterface: {

@@ -11,12 +11,6 @@
 
 namespace {
 
-pvyr::ClockInput ClockControls()
-{
-    return {Frm_RTC->Edit_Clock->text(), Frm_RTC->Edit_Data->text(), Frm_RTC->CmBox_Day->currentIndex(),
-            Frm_RTC->ChBox_AutoSW->isChecked()};
-}
-
 pvyr::ExtInterfaceInput ExtInterfaceControls()
 {
     const TFrm_EI_Cfg *e = Frm_EI_Cfg;
@@ -36,29 +30,15 @@ pvyr::ExtInterfaceInput ExtInterfaceControls()
             e->SpEdit_PrimAddrP2->value()};
 }
 
-struct PulseDeviceControls {
-    QLineEdit *serial;
-    QLineEdit *maker;
-    QComboBox *medium;
-    QDoubleSpinBox *initial;
-};
-
-std::array<PulseDeviceControls, 4> PulseDevices()
-{
-    TFrm_HM_Cfg *c = Frm_HM_Cfg;
-    return {{{c->Edit_SerialP1, c->Edit_ManP1, c->CmBox_TypeP1, c->SpEdit_InitP1},
-             {c->Edit_SerialP2, c->Edit_ManP2, c->CmBox_TypeP2, c->SpEdit_InitP2},
-             {c->Edit_SerialP3, c->Edit_ManP3, c->CmBox_TypeP3, c->SpEdit_InitP3},
-             {c->Edit_SerialP4, c->Edit_ManP4, c->CmBox_TypeP4, c->SpEdit_InitP4}}};
-}
-
 pvyr::Request PulseDevicesWrite(BuildMode mode)
 {
-    const auto controls = PulseDevices();
+    std::array<TFrm_HM_Cfg::DeviceRow, 4> controls;
     std::array<pvyr::PulseDeviceInput, 4> devices;
-    for (std::size_t n = 0; n < controls.size(); ++n)
+    for (std::size_t n = 0; n < controls.size(); ++n) {
+        controls[n] = Frm_HM_Cfg->PulseDeviceRow(int(n) + 1);
         devices[n] = {controls[n].serial->text(), controls[n].maker->text(), controls[n].medium->currentIndex(),
                       controls[n].initial->value()};
+    }
     const pvyr::Meter meter = IdentifiedMeter();
     pvyr::Request r = pvyr::WritePulseDevices(devices, meter);
     // The edits show the eight digits that went out.
@@ -95,7 +75,7 @@ std::optional<pvyr::Request> MeterSettingsWrite(qint32 step, BuildMode mode)
 {
     switch (step) {
     case WriteStepClock:
-        return pvyr::WriteClock(ClockControls());
+        return pvyr::WriteClock(Frm_RTC->ClockInput());
     case WriteStepDeviceParams:
         return pvyr::WriteDeviceParams(DeviceParamsControls(), IdentifiedMeter());
     case WriteStepChangePassword:

@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "Dialogs.h"
 #include "Exchange.h"
 #include "ExtInterface.h"
 #include "HM_Log_Main.h"
 #include "Password.h"
+#include "PvyrFrame.h"
 
 bool AskMeterPassword()
 {
@@ -75,4 +78,28 @@ void SendSingleFrame(int expectedCmd, int timeout)
 {
     Frm_HM_Log->RequestKind = ReqSingleFrame;
     Frm_HM_Log->SendFrame(expectedCmd, timeout);
+}
+
+void SendPvyrFrame(const pvyr::Request &request)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, m->PvyrAddressByte(), request.cmd, request.data));
+    SendSingleFrame(request.cmd, request.timeoutMs);
+}
+
+void SendModbusRegisters(const mb::RegisterRequest &request)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    const quint8 function = request.write ? ModbusWriteRegisters : ModbusReadRegisters;
+    const mb::Bytes frame = mb::Frame(quint8(m->MeterAddr), function, request.Body());
+    m->TxLen = int(std::min<std::size_t>(frame.size(), TFrm_HM_Log::FrameBufSize));
+    std::copy_n(frame.begin(), m->TxLen, m->FrameBuf);
+    m->MbRegAddr = request.first;
+    m->MbRegCount = request.count;
+    SendSingleFrame(function, AnswerTimeout);
+}
+
+void RefuseForInterface()
+{
+    Frm_HM_Log->StatusBar->SetPanelText(0, QStringLiteral("Выполнении данной команды по выбранному интерфейсу невозможно"));
 }

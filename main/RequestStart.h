@@ -9,6 +9,8 @@
 #include <QtGlobal>
 
 #include "Exchange.h"
+#include "ModbusRequests.h"
+#include "PvyrRequests.h"
 
 // Empties status panel 0 and the prompt (edition 6 offers the meter's factory password in
 // clear), shows the prompt modally and tells whether the user confirmed it. A refusal is
@@ -39,3 +41,11 @@ void StartArchiveBlock(int interval);
 
 // Sends the frame a window built in FrameBuf (TxLen bytes) as a single request.
 void SendSingleFrame(int expectedCmd, int timeout);
+// A proprietary request, or a Modbus register read or write to MeterAddr (the answer is walked
+// from its first register), framed and sent as a single request.
+void SendPvyrFrame(const pvyr::Request &request);
+void SendModbusRegisters(const mb::RegisterRequest &request);
+
+// A command the chosen protocol has no request for (and any command while the modem terminal
+// holds the line): nothing is sent, no earlier request is replayed, and status panel 0 says so.
+void RefuseForInterface();

@@ -1,6 +1,7 @@
 #include "Colors.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPalette>
 #include <QProgressBar>
@@ -89,6 +90,16 @@ void SetColor(QWidget *widget, std::uint32_t bgr)
     }
     SetRoles(widget, {QPalette::Window, QPalette::Base, QPalette::Button}, color);
     widget->setAutoFillBackground(true);
+}
+
+void ResetColor(QWidget *widget)
+{
+    const QPalette standard = QApplication::palette(widget);
+    QPalette palette = widget->palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Highlight})
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, role, standard.color(group, role));
+    widget->setPalette(palette);
 }
 
 std::uint32_t Color(const QWidget *widget)

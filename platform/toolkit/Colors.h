@@ -19,6 +19,7 @@ std::uint32_t FromQColor(const QColor &color);
 void SetFontColor(QWidget *widget, std::uint32_t bgr);   // text colour of a label, panel, edit
 std::uint32_t FontColor(const QWidget *widget);
 void SetColor(QWidget *widget, std::uint32_t bgr);       // background of a panel, edit, progress bar
+void ResetColor(QWidget *widget);                         // the background back to the style's own
 std::uint32_t Color(const QWidget *widget);
 
 // True when the widget already holds color in these roles and groups as its own palette's (set

@@ -6,6 +6,7 @@
 
 #include "Convert.h"
 #include "Exchange.h"
+#include "MakerCode.h"
 #include "PvyrRequests.h"
 
 namespace mbus {
@@ -76,11 +77,11 @@ void PutSerial(Bytes &out, const QString &text)
 
 void PutMaker(Bytes &out, const QString &text)
 {
-    const bool valid = text.size() == 3
-                       && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
-    if (!valid)
-        throw tk::EConvertError(QStringLiteral("'%1' is not a valid manufacturer code").arg(text).toStdString());
-    PutLE(out, (text[0].unicode() - 64) * 1024 + (text[1].unicode() - 64) * 32 + (text[2].unicode() - 64), 2);
+    const QString name = meter::MakerText3(text);
+    const std::optional<int> code = meter::MakerCode(name);
+    if (!code)
+        throw tk::EConvertError(QStringLiteral("'%1' is not a valid manufacturer code").arg(name).toStdString());
+    PutLE(out, *code, 2);
 }
 
 int MediumCode(int index) { return index == 0 ? 0x16 : index == 1 ? 0x06 : 0x07; }

@@ -2,8 +2,8 @@
 // and short frames around it, and the C-field rule of a list. No window code: the main window
 // reads its controls into StepInputs (HM_Log_Main_MBus.cpp).
 //
-// A text that gives no number (a password, a serial digit, a clock field), a manufacturer that is
-// not three capital Latin letters, or a list without selection where the telegram sends the
+// A text that gives no number (a password, a serial digit, a clock field), a manufacturer name
+// without a code (MakerCode.h), or a list without selection where the telegram sends the
 // item index raises tk::EConvertError, so nothing half-built goes out.
 #pragma once
 #include <QString>

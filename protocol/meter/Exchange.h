@@ -80,6 +80,7 @@ enum : quint8 {
     CmdWriteDeviceParams = 0x20,
     CmdWriteClock = 0x22,
     CmdWriteExtInterface = 0x2B,
+    CmdWriteSensorConfig = 0x2D,
     CmdWriteLoRaWANIds = 0x31,
     CmdWriteLoRaWANParams = 0x32,
     CmdClearLogs = 0x33,
@@ -94,6 +95,7 @@ enum : quint8 {
     CmdCalibrationPoint = 0x3F,
     CmdPasswordSession = 0x40,
     CmdChangePassword = 0x41,
+    CmdWriteInitialValues = 0x4B,
     CmdEFuse = 0x4E,
     CmdRPS = 0x4F,                 // read the meter's password
     CmdAdapterReadInfo = 0x61,

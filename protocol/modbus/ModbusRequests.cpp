@@ -109,6 +109,14 @@ RegisterRequest WriteClockFields(const pvyr::ClockInput &in, qint32 fwVersion)
                            Reg(Coded(in.weekdayIndex, weekdays)), Reg(in.autoSummerTime ? 1 : 0)});
 }
 
+RegisterRequest WriteClockDirect(const pvyr::ClockInput &in, int reportDayIndex)
+{
+    RegisterRequest r = WriteClockFields(in, 0x799);
+    r.values.insert(r.values.end() - 1, Reg(Selected(reportDayIndex)));
+    r.count = quint16(r.values.size());
+    return r;
+}
+
 RegisterRequest WriteDeviceParams(const pvyr::DeviceParamsInput &in, qint32 fwVersion)
 {
     const bool older = fwVersion <= 0x519;

@@ -50,6 +50,9 @@ RegisterRequest Session(quint16 mode, const QString &password);
 RegisterRequest WriteClockSeconds(quint32 seconds);
 // Older meters: eight registers at 0x0200 (firmware up to 0x519) or 0x0210.
 RegisterRequest WriteClockFields(const pvyr::ClockInput &in, qint32 fwVersion);
+// Newer meters take nine registers at 0x0210 without a session: the eight fields with the report
+// day before the summer-time switch.
+RegisterRequest WriteClockDirect(const pvyr::ClockInput &in, int reportDayIndex);
 
 // The parameter block at 0x0100: 13 registers, 12 above firmware 0x799, in three layouts.
 RegisterRequest WriteDeviceParams(const pvyr::DeviceParamsInput &in, qint32 fwVersion);

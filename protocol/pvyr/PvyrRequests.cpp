@@ -8,6 +8,7 @@
 
 #include "Convert.h"
 #include "Exchange.h"
+#include "MakerCode.h"
 #include "ValueFormat.h"
 
 namespace pvyr {
@@ -80,16 +81,15 @@ int PulseModeCode(int index)
     return index >= 0 && index < 5 ? codes[index] : 0;
 }
 
-// EN 13757-3 manufacturer identification of three capital Latin letters.
+// The manufacturer as it goes out, padded and in capitals; a name without a code raises.
 int MakerCode(const QString &text)
 {
-    const bool valid = text.size() == 3 && std::all_of(text.begin(), text.end(), [](QChar c) {
-                           return c >= u'A' && c <= u'Z';
-                       });
-    if (!valid)
+    const QString name = meter::MakerText3(text);
+    const std::optional<int> code = meter::MakerCode(name);
+    if (!code)
         throw tk::EConvertError(
-            QStringLiteral("'%1' is not a valid manufacturer code").arg(text).toStdString());
-    return (text[0].unicode() - 64) * 1024 + (text[1].unicode() - 64) * 32 + (text[2].unicode() - 64);
+            QStringLiteral("'%1' is not a valid manufacturer code").arg(name).toStdString());
+    return *code;
 }
 
 // count bytes of a hexadecimal text, two characters each; what is missing gives what the
@@ -157,7 +157,7 @@ std::optional<Request> ReadChain(qint32 selector)
     return Request{commands[selector], {}, AnswerTimeout};
 }
 
-Request WriteClock(const ClockInput &in)
+Request WriteClock(const ClockInput &in, const std::optional<ClockOptions> &options)
 {
     Request r{CmdWriteClock, {}, AnswerTimeout};
     Put8(r.data, tk::StrToInt(in.time.mid(0, 2)));
@@ -169,6 +169,10 @@ Request WriteClock(const ClockInput &in)
     constexpr int weekdays[] = {1, 2, 3, 4, 5, 6, 7};
     Put8(r.data, Coded(in.weekdayIndex, weekdays));
     Put8(r.data, in.autoSummerTime ? 1 : 0);
+    if (options) {
+        Put8(r.data, Selected(options->reportDayIndex));
+        Put16(r.data, options->utcOffset);
+    }
     return r;
 }
 

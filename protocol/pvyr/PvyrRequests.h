@@ -6,7 +6,7 @@
 // Wire rules: 16-bit fields are the value's low 16 bits, 32-bit fields its low 32 bits, both
 // most significant byte first; a byte field is the value's low 8 bits. A value that has no
 // byte on the wire (a text that is not a number, a list without selection, an index outside
-// its code table, a manufacturer that is not three capital letters) raises tk::EConvertError,
+// its code table, a manufacturer name without a code) raises tk::EConvertError,
 // so nothing half-built is ever sent.
 #pragma once
 #include <QString>
@@ -68,7 +68,13 @@ struct ClockInput {
     int weekdayIndex;  // 0 Monday .. 6 Sunday
     bool autoSummerTime;
 };
-Request WriteClock(const ClockInput &in);
+// The clock options a newer meter takes with the clock itself, without a session.
+struct ClockOptions {
+    int reportDayIndex;  // 0 end of month .. 30
+    int utcOffset;       // minutes, sent as 16-bit two's complement
+};
+// 13 bytes long (in a password session), or with the options 16 bytes long.
+Request WriteClock(const ClockInput &in, const std::optional<ClockOptions> &options = std::nullopt);
 
 struct DeviceParamsInput {
     double flowMin, flowMax;             // cubic metres per hour, sent in thousandths
@@ -105,7 +111,7 @@ Request WriteExtInterface(const ExtInterfaceInput &in, const Meter &meter);
 
 struct PulseDeviceInput {
     QString serial;     // decimal digits, made eight long (SerialText8)
-    QString maker;      // three capital Latin letters
+    QString maker;      // up to three letters, padded with "@" (MakerCode.h); "---" is 0
     int mediumIndex;    // 0 cold water, 1 hot water, else water
     double initialValue; // cubic metres, sent in litres
 };

@@ -13,7 +13,7 @@ TEST(MeterConfig, CreationSelectsTheMountingPositionOfTheSettings)
     const struct {
         int meterType;
         int before, after;
-    } cases[] = {{0x0C, 0, 1}, {0x04, 0, 0}, {0x04, 1, 1}, {0x0D, 0, 0}};
+    } cases[] = {{0x0C, 0, 1}, {0x04, 0, 0}, {0x04, 1, 0}, {0x0D, 1, 0}};
     for (const auto &c : cases) {
         Frm_HM_Cfg->CmBox_DevType->setCurrentIndex(c.before);
         Frm_HM_Log->MeterType = c.meterType;

@@ -142,6 +142,8 @@ TEST(Requests, MBusButtonsStartTheirStepLists)
         std::shared_ptr<bool> shown;
         if (c.password)
             shown = AnswerPassword(tk::mrOk);
+        // A parameter read greys the device buttons until the answer names a pulse input.
+        c.b.button->setEnabled(true);
         c.b.button->click();
         if (shown) {
             EXPECT_TRUE(*shown);

@@ -101,6 +101,8 @@ TEST_F(ModbusSim, CurrentLastHourAndLastDayValues)
     m->DeviceFamily = FamilyMc;
     m->FwVersion = 0x901;
 
+    // The current values carry the meter's running clock, set just before.
+    line.WithState([](sim::MeterState &s) { s.clock.Set(1700000000); });
     w->Btn_MBusRMV->click();
     ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
     const std::pair<QLabel *, const char *> current[] = {

@@ -28,7 +28,8 @@ protected:
         m->DeviceFamily = FamilyMc;
         m->FwVersion = 0x901;
         Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolPVYR;
-        line.AddMeter();
+        // The clock read stands for any read with a long answer: the 64 bytes of a plain read.
+        line.AddMeter().WithHandlers([](sim::HandlerTables &t) { t.pvyr.erase(CmdReadClock); });
         line.Start();
         m->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
         m->SerialPort->Open();

@@ -102,11 +102,11 @@ TEST_F(MBusSim, ClockWriteIsAcknowledgedStepByStep)
     ASSERT_TRUE(WaitUntil([] { return Panel0() == AllSent; }, 5000)) << Panel0().toStdString();
     const sim::MeterState s = line.State();
     EXPECT_FALSE(s.session.open);
-    EXPECT_TRUE(s.mbus.autoSummerTime);
+    EXPECT_TRUE(s.clock.summerTime);
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(s.mbus.year, today.year());
-    EXPECT_EQ(s.mbus.month, today.month());
-    EXPECT_EQ(s.mbus.weekday, Frm_RTC->CmBox_Day->currentIndex() + 1);
+    EXPECT_EQ(s.clock.NowCivil().year, today.year());
+    EXPECT_EQ(s.clock.NowCivil().month, today.month());
+    EXPECT_EQ(s.clock.Weekday(), Frm_RTC->CmBox_Day->currentIndex() + 1);
     EXPECT_EQ(s.mbus.cFields, (std::vector<std::uint8_t>{0x73, 0x53, 0x73, 0x53}));
     EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
     // A wrong password gets no acknowledgement: the list ends there with its time-out.
@@ -138,8 +138,8 @@ TEST_F(MBusSim, BroadcastWriteSendsEveryTelegramAfterItsTimeOut)
     // The second only after the first one's time-out.
     EXPECT_GE(requests[1].at - requests[0].at, std::chrono::milliseconds(AnswerTimeout));
     // Carried out, never answered.
-    EXPECT_TRUE(line.State().mbus.autoSummerTime);
-    EXPECT_EQ(line.State().mbus.year, QDate::currentDate().year());
+    EXPECT_TRUE(line.State().clock.summerTime);
+    EXPECT_EQ(line.State().clock.NowCivil().year, QDate::currentDate().year());
     EXPECT_TRUE(line.Writes().empty());
 }
 
@@ -219,9 +219,10 @@ TEST_F(MBusSim, PulseDevicesWriteIsCheckedBeforeItsSessionAndReadBack)
         });
         Frm_HM_Cfg->Btn_WriteExDevParam->click();
     };
-    write();
-    ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); }, 3000));
-    EXPECT_TRUE(errors[0].contains("A1C"));
+    // The manufacturer is refused before the password is asked.
+    Frm_HM_Cfg->Btn_WriteExDevParam->click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Неверный код производителя.");
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 0; }, 300));
     EXPECT_FALSE(line.State().session.open);
 

@@ -460,8 +460,8 @@ TEST(SendMsgPvyr, AWriteThatCannotBeBuiltOpensNoSession)
              Frm_ModBus_Cfg->CmBox_BaudRate->setCurrentIndex(-1);
          }},
         {"letter in a serial number", WriteStepPulseDevices, [] { Frm_HM_Cfg->Edit_SerialP2->setText("12a4"); }},
-        {"two-letter manufacturer", WriteStepPulseDevices, [] { Frm_HM_Cfg->Edit_ManP1->setText("AB"); }},
-        {"small-letter manufacturer", WriteStepPulseDevices, [] { Frm_HM_Cfg->Edit_ManP2->setText("zqk"); }},
+        {"manufacturer with a digit", WriteStepPulseDevices, [] { Frm_HM_Cfg->Edit_ManP1->setText("A1C"); }},
+        {"padding between letters", WriteStepPulseDevices, [] { Frm_HM_Cfg->Edit_ManP2->setText("Z@K"); }},
         {"no band", WriteStepNBFiRadio, [] { Frm_NBFi_Cfg->CmBox_Band->setCurrentIndex(-1); }},
         {"no uplink channel", WriteStepNBFiRadio, [] { Frm_NBFi_Cfg->CmBox_UL_Ch->setCurrentIndex(-1); }},
         {"no acknowledgement", WriteStepNBFiStack, [] { Frm_NBFi_Cfg->CmBox_NBFi_MAC->setCurrentIndex(-1); }},
@@ -497,7 +497,7 @@ TEST(SendMsgPvyr, RefusedWriteReachesTheErrorDialogAndTheLineStaysSilent)
     ASSERT_TRUE(Frm_HM_Log->SerialPort->Connected());
     Reset();
     FillWindows();
-    Frm_HM_Cfg->Edit_ManP1->setText("A1C");
+    Frm_HM_Cfg->CmBox_ReportData->setCurrentIndex(-1);
     ErrorDialogs errors;
 
     Frm_HM_Log->EditionCode = EditionMakerService;   // the prompt comes filled with the factory password
@@ -507,16 +507,16 @@ TEST(SendMsgPvyr, RefusedWriteReachesTheErrorDialogAndTheLineStaysSilent)
         prompted = true;
         Frm_Password->SetModalResult(tk::mrOk);
     });
-    Frm_HM_Cfg->Btn_WriteExDevParam->click();
+    Frm_HM_Cfg->Btn_WriteDevParam->click();
     ASSERT_TRUE(prompted);
     EXPECT_EQ(Frm_HM_Log->RequestKind, ReqOpenSession);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !errors.texts.empty(); }, 3000));
-    EXPECT_TRUE(errors.texts[0].contains("A1C"));
+    EXPECT_TRUE(errors.texts[0].contains("-1"));
     EXPECT_TRUE(pty.Read(1, 300).empty());
     EXPECT_FALSE(Frm_HM_Log->ExTOTimer->Enabled());
 
     // Mended, the same write opens its session.
-    Frm_HM_Cfg->Edit_ManP1->setText("ABC");
+    Frm_HM_Cfg->CmBox_ReportData->setCurrentIndex(1);
     Frm_HM_Log->ExTimer->SetInterval(1);
     Frm_HM_Log->ExTimer->SetEnabled(true);
     std::vector<std::uint8_t> written;

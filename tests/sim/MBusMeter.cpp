@@ -115,15 +115,16 @@ bool Apply(MeterState &s, const Rec &r)
         s.address = r.data.empty() ? s.address : r.data[0];
     } else if (Is(r, {0x6D}) && r.data.size() == 6) {
         const auto &t = r.data;
-        m.second = t[0] & 0x3F;
-        m.minute = t[1] & 0x3F;
-        m.hour = t[2] & 0x1F;
-        m.weekday = t[2] >> 5;
-        m.day = t[3] & 0x1F;
-        m.month = t[4] & 0x0F;
-        m.year = 2000 + ((t[3] >> 5) | (t[4] & 0xF0) >> 1);
+        MeterClock::Civil c;
+        c.second = t[0] & 0x3F;
+        c.minute = t[1] & 0x3F;
+        c.hour = t[2] & 0x1F;
+        c.day = t[3] & 0x1F;
+        c.month = t[4] & 0x0F;
+        c.year = 2000 + ((t[3] >> 5) | (t[4] & 0xF0) >> 1);
+        s.clock.Set(c, t[2] >> 5);
     } else if (Is(r, {0xFD, 0x72}) && r.data.size() == 4) {
-        m.autoSummerTime = r.data[1] & 0x80;
+        s.clock.summerTime = r.data[1] & 0x80;
     } else if (Is(r, {0x7C}) && r.name == "MENU") {
         m.menu = Text(r.data);
     } else if (Is(r, {0x7C}) && r.name == "PL") {
@@ -289,11 +290,11 @@ Bytes Interface(const MeterState &s)
 
 Bytes Clock(const MeterState &s)
 {
-    const MBusSide &m = s.mbus;
-    const int yy = m.year % 100;
-    return {0x06, 0x6D, static_cast<std::uint8_t>(m.second), static_cast<std::uint8_t>(m.minute),
-            static_cast<std::uint8_t>(m.hour | m.weekday << 5), static_cast<std::uint8_t>(m.day | (yy & 7) << 5),
-            static_cast<std::uint8_t>(m.month | (yy & 0x78) << 1), 0x00};
+    const MeterClock::Civil c = s.clock.NowCivil();
+    const int yy = c.year % 100;
+    return {0x06, 0x6D, static_cast<std::uint8_t>(c.second), static_cast<std::uint8_t>(c.minute),
+            static_cast<std::uint8_t>(c.hour | s.clock.Weekday() << 5), static_cast<std::uint8_t>(c.day | (yy & 7) << 5),
+            static_cast<std::uint8_t>(c.month | (yy & 0x78) << 1), 0x00};
 }
 
 Reply RequestUserData(MeterState &s, const mbus::Request &)

@@ -6,6 +6,7 @@
 #include "SimBytes.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -91,9 +92,51 @@ struct Reads {
     Reads();   // every read of the chains, 64 zero bytes until its area gives it a layout
 };
 
+// The proprietary settings the meter keeps (PvyrSettings.cpp), byte for byte as its reads answer
+// them and its writes bring them; a read answers as many bytes as the family and firmware have.
+struct Settings {
+    // Parameters (0x82, 0x20): flow limits 0.008 and 3.5, temperature limits 30, 120, 20, 120,
+    // report day 0, averaging 1, channel 1 a pulse input of weight 100, channel 2 off, return
+    // pipe, energy unit 0; for the Us family byte 10 is the mask of pulse inputs.
+    Bytes parameters = Hex("0008 0DAC 1E 78 14 78 00 01 02 00 0064 0064 04 00000000 00");
+    // Pulse-input devices (0x9C, 0x3C), four 16-byte records: serial (BCD), maker, medium, 0,
+    // start value in litres, four zero bytes.
+    Bytes pulseDevices = Hex("11223344 0421 16 00 00002710 00000000"
+                             "55667788 0421 06 00 00000000 00000000"
+                             "00000000 0000 07 00 00000000 00000000"
+                             "00000000 0000 07 00 00000000 00000000");
+    // Sensors (0x8B, 0x2D): pulse value 17.02 ml, 6 atm, characteristic 0, 1000 ohms, lead
+    // resistances 0, nominal flow 0.6.
+    Bytes sensors = Hex("0000427C 06 00 000003E8 00000000 00000000 06");
+    Bytes initialValues;   // the last 0x4B: energy, volume, mass, normal and abnormal hours
+};
+
 // The data of the last accepted write, by command: what a protected write sent.
 struct Writes {
     std::map<std::uint8_t, Bytes> last;
+};
+
+// The meter's one clock (MeterClock.cpp), set and read by every protocol: it runs on from the
+// moment it was set, in whole seconds; the weekday moves on with the date. Civil fields are the
+// meter's own reading, no time zone applied.
+struct MeterClock {
+    struct Civil {
+        int year = 2024, month = 3, day = 15, hour = 10, minute = 30, second = 0;
+    };
+    std::int64_t setTo = 1710498600;   // 15.03.2024 10:30:00, a Friday
+    int weekdayAtSet = 5;              // 1 Monday .. 7 Sunday, as the meter was told
+    std::chrono::steady_clock::time_point setAt = std::chrono::steady_clock::now();
+    bool summerTime = false;
+    std::uint8_t reportDay = 0;        // 0 end of month, 1..30
+    std::int16_t utcOffset = 360;      // minutes
+
+    std::int64_t Now() const;          // Unix seconds of the meter's reading
+    Civil NowCivil() const;
+    int Weekday() const;
+    void Set(std::int64_t seconds);    // the weekday follows the date
+    void Set(const Civil &civil, int weekday);
+    static std::int64_t SecondsOf(const Civil &civil);
+    static Civil CivilOf(std::int64_t seconds);
 };
 
 // The M-Bus side (MBusMeter.cpp): the readout the next REQ_UD2 returns, every C field received,
@@ -109,9 +152,6 @@ struct MBusSide {
     std::uint32_t mass = 6789;            // kg
     std::int16_t tHot = 7050, tCool = 4025, dT = 3025;   // hundredths of a degree
     std::uint32_t errorWord = 0;
-    // The clock and its options.
-    int second = 0, minute = 30, hour = 10, day = 15, month = 3, year = 2024, weekday = 5;
-    bool autoSummerTime = false;
     // The interface module.
     std::uint8_t baudCode = 0xBB;
     std::uint32_t paramList = 0x00000F;
@@ -134,7 +174,7 @@ struct MBusSide {
 // The Modbus side (ModbusRegisters.cpp): what the register images are made of beyond the
 // identity, and the registers that writes keep.
 struct MeasuredValues {
-    std::uint32_t time = 1700000000;      // Unix seconds
+    std::uint32_t time = 1700000000;      // Unix seconds; the current values read the meter's clock
     std::uint32_t energy = 1234567;       // 1/10000 of the energy unit
     std::uint32_t volume = 45678;         // litres; 1/10000 m3 in the older maps
     std::uint32_t mass = 45123;           // kilograms
@@ -181,12 +221,14 @@ struct Factory {
 
 struct MeterState {
     Identity identity;
+    MeterClock clock;
     MBusSide mbus;
     ModbusRegisters modbus;
     std::uint8_t address = 1;   // M-Bus primary address, Modbus slave address
     Session session;
     Archives archives;
     Reads reads;
+    Settings settings;
     Writes writes;
     int answerDelayMs = 0;      // set by a handler: the answer it built leaves this much later
     Factory factory;

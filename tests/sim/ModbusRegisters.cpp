@@ -1,7 +1,8 @@
 // The meter's Modbus registers: an image of each block made from its state in the layout of its
 // family and firmware, 0x03 reads of any part of it, and 0x10 writes: the password session at
 // 0x2000, then the parameter, clock and interface blocks, which need the session open; the clock
-// at 0x1000 and the bus-wide pulse channels are taken without one.
+// at 0x1000, a newer meter's clock block at 0x0210 and the bus-wide pulse channels are taken
+// without one. The clock blocks and the current values read and set the meter's one clock.
 #include "SimHandlers.h"
 
 #include <ctime>
@@ -195,23 +196,55 @@ Regs ParamImage(const MeterState &s)
     return Held(s, 0x0100, r);
 }
 
-// The clock registers from 0x0200 (up to 0x218), the time of the current values.
+std::optional<Regs> WriteValues(const modbus::Request &r);
+Bytes WriteEcho(const modbus::Request &r);
+
+// Where the clock's fields lie: from 0x0200 up to firmware 0x519, from 0x0210 above it; newer
+// meters (the Us family, firmware above 0x799) add the report day before the summer-time flag.
+struct ClockLayout {
+    std::size_t at;
+    bool reportDay;
+};
+ClockLayout ClockLayoutOf(const Identity &id)
+{
+    const bool newer = id.family == Family::Us || id.fwVersion > 0x799;
+    return {newer || id.fwVersion > 0x519 ? std::size_t{0x10} : std::size_t{0x00}, newer};
+}
+
+// The clock registers from 0x0200 (up to 0x218): the meter's running clock.
 Regs ClockImage(const MeterState &s)
 {
-    const std::time_t t = static_cast<std::time_t>(s.modbus.current.time);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    const Regs fields{static_cast<std::uint16_t>(tm.tm_hour), static_cast<std::uint16_t>(tm.tm_min),
-                      static_cast<std::uint16_t>(tm.tm_sec), static_cast<std::uint16_t>(tm.tm_mday),
-                      static_cast<std::uint16_t>(tm.tm_mon + 1), static_cast<std::uint16_t>(tm.tm_year + 1900),
-                      static_cast<std::uint16_t>(tm.tm_wday == 0 ? 7 : tm.tm_wday)};
-    Regs r(0x19, 0);
-    const std::uint16_t fw = s.identity.fwVersion;
-    const std::size_t at = fw > 0x519 ? 0x10 : 0x00;
-    std::copy(fields.begin(), fields.end(), r.begin() + static_cast<std::ptrdiff_t>(at));
-    if (fw > 0x799) r[0x17] = 0;   // report day, then the summer-time flag
-    if (fw <= 0x519) r.resize(8);
-    return Held(s, 0x0200, r);
+    const MeterClock::Civil c = s.clock.NowCivil();
+    const ClockLayout layout = ClockLayoutOf(s.identity);
+    Regs fields{static_cast<std::uint16_t>(c.hour), static_cast<std::uint16_t>(c.minute),
+                static_cast<std::uint16_t>(c.second), static_cast<std::uint16_t>(c.day),
+                static_cast<std::uint16_t>(c.month), static_cast<std::uint16_t>(c.year),
+                static_cast<std::uint16_t>(s.clock.Weekday())};
+    if (layout.reportDay) fields.push_back(s.clock.reportDay);
+    fields.push_back(s.clock.summerTime ? 1 : 0);
+    Regs r(layout.at + fields.size(), 0);
+    std::copy(fields.begin(), fields.end(), r.begin() + static_cast<std::ptrdiff_t>(layout.at));
+    return r;
+}
+
+// A write into the clock block sets the clock: the registers written over the clock as it reads.
+Reply WriteClockBlock(MeterState &s, const modbus::Request &r)
+{
+    const auto v = WriteValues(r);
+    Regs image = ClockImage(s);
+    const unsigned at = r.data.size() >= 2 ? (r.data[0] << 8 | r.data[1]) : 0;
+    const ClockLayout layout = ClockLayoutOf(s.identity);
+    if (!v || at < 0x0200 + layout.at || at + v->size() > 0x0200 + image.size())
+        return modbus::Exception(r, kIllegalValue);
+    const bool newer = layout.reportDay;
+    if (!(newer && at == 0x0210) && !s.session.open) return modbus::Exception(r, kNoSession);
+    s.modbus.writes.push_back({static_cast<std::uint16_t>(at), *v});
+    std::copy(v->begin(), v->end(), image.begin() + static_cast<std::ptrdiff_t>(at - 0x0200));
+    const auto f = [&](std::size_t i) { return static_cast<int>(image[layout.at + i]); };
+    s.clock.Set({f(5), f(4), f(3), f(0), f(1), f(2)}, f(6));
+    if (newer) s.clock.reportDay = static_cast<std::uint8_t>(f(7));
+    s.clock.summerTime = f(newer ? 8 : 7) != 0;
+    return WriteEcho(r);
 }
 
 Regs InterfaceImage(const MeterState &s)
@@ -251,7 +284,10 @@ ModbusBlock ReadBlock(std::uint16_t first, std::uint16_t span, Image image)
 ModbusBlock ReadValues(std::uint16_t first, MeasuredValues ModbusRegisters::*values, bool last)
 {
     return {0x03, first, 0x16, [first, values, last](MeterState &s, const modbus::Request &r) -> Reply {
-                return ReadAnswer(r, ValuesImage(s, s.modbus.*values, last), first);
+                MeasuredValues v = s.modbus.*values;
+                // The current values carry the meter's running clock.
+                if (!last) v.time = static_cast<std::uint32_t>(s.clock.Now());
+                return ReadAnswer(r, ValuesImage(s, v, last), first);
             }};
 }
 
@@ -303,7 +339,7 @@ ModbusBlock WriteBlock(std::uint16_t first, std::uint16_t span, bool protectedBl
                 if (protectedBlock && !s.session.open) return modbus::Exception(r, kNoSession);
                 s.modbus.writes.push_back({static_cast<std::uint16_t>(at), *v});
                 if (at == 0x1000 && v->size() >= 2) {
-                    s.modbus.current.time = (*v)[0] | static_cast<std::uint32_t>((*v)[1]) << 16;
+                    s.clock.Set((*v)[0] | static_cast<std::int64_t>((*v)[1]) << 16);
                 } else {
                     for (std::size_t i = 0; i < v->size(); ++i) s.modbus.held[static_cast<std::uint16_t>(at + i)] = (*v)[i];
                 }
@@ -326,7 +362,7 @@ void AddModbusRegisters(ModbusTable &table)
     table.push_back(ReadValues(0x1200, &ModbusRegisters::lastDay, true));
     table.push_back({0x10, 0x2000, 2, PasswordSession});
     table.push_back(WriteBlock(0x0100, 0x0D, true));
-    table.push_back(WriteBlock(0x0200, 0x19, true));
+    table.push_back({0x10, 0x0200, 0x19, WriteClockBlock});
     table.push_back(WriteBlock(0x0300, 0x03, true));
     table.push_back(WriteBlock(0x0306, 0x08, false));
     table.push_back(WriteBlock(0x1000, 0x02, false));

@@ -8,6 +8,7 @@ HandlerTables HandlerTables::Default()
     AddIdentification(t.pvyr);
     AddSession(t.pvyr);
     AddSettingsWrites(t.pvyr);
+    AddMeterSettings(t.pvyr);
     AddRadioWrites(t.pvyr);
     AddArchives(t.pvyr);
     AddMBus(t.mbus);

@@ -93,14 +93,12 @@ TEST_F(MBusMeter, WritesAreAppliedRecordByRecord)
     const MeterState s = meter.State();
     EXPECT_FALSE(s.session.open);
     EXPECT_EQ(s.session.password, 1234);
-    EXPECT_EQ(s.mbus.hour, 13);
-    EXPECT_EQ(s.mbus.minute, 5);
-    EXPECT_EQ(s.mbus.second, 9);
-    EXPECT_EQ(s.mbus.weekday, 1);
-    EXPECT_EQ(s.mbus.day, 7);
-    EXPECT_EQ(s.mbus.month, 7);
-    EXPECT_EQ(s.mbus.year, 2007);
-    EXPECT_TRUE(s.mbus.autoSummerTime);
+    // The clock runs on from 13:05:09 on Monday 07.07.2007.
+    const std::int64_t set = sim::MeterClock::SecondsOf({2007, 7, 7, 13, 5, 9});
+    EXPECT_GE(s.clock.Now(), set);
+    EXPECT_LE(s.clock.Now(), set + 5);
+    EXPECT_EQ(s.clock.Weekday(), 1);
+    EXPECT_TRUE(s.clock.summerTime);
     EXPECT_EQ(s.mbus.paramList, 0x082181u);
     EXPECT_EQ(s.mbus.pulseMode[1], 9);
     EXPECT_EQ(s.mbus.pulseWeight[1], 1000);

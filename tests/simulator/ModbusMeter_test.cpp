@@ -37,7 +37,7 @@ TEST(ModbusMeter, AnswersItsAddressAndTheTestAddressOnly)
     EXPECT_EQ(m.Ask("01 03 00 02 00 01"), "");
     EXPECT_EQ(m.Ask("FF 03 00 02 00 01"), "") << "broadcast";
     EXPECT_EQ(m.Ask("00 10 10 00 00 02 04 56 78 12 34"), "") << "address 0";
-    EXPECT_NE(m.state.modbus.current.time, 0x12345678u) << "a write to address 0 is not carried out";
+    EXPECT_NE(m.state.clock.Now(), 0x12345678) << "a write to address 0 is not carried out";
 }
 
 TEST(ModbusMeter, RefusesWithTheExceptionOfTheFault)
@@ -71,7 +71,8 @@ TEST(ModbusMeter, SessionLetsTheProtectedWriteIn)
 
     // Broadcast: carried out in silence.
     EXPECT_EQ(m.Ask("FF 10 10 00 00 02 04 56 78 12 34"), "");
-    EXPECT_EQ(m.state.modbus.current.time, 0x12345678u);
+    EXPECT_GE(m.state.clock.Now(), 0x12345678);
+    EXPECT_LE(m.state.clock.Now(), 0x12345678 + 5);
 }
 
 TEST(ModbusMeter, SerialNumberFunctionsForTheMeterNamed)

@@ -277,16 +277,22 @@ TEST(PvyrRequests, PulseDevicesRecords)
         {"letter in the serial", with("12a45678", "ABC")},
         {"blank in the serial", with("1 345678", "ABC")},
         {"sign in the serial", with("+1234567", "ABC")},
-        {"two letters", with("1", "AB")},
-        {"empty maker", with("1", "")},
-        {"small letters", with("1", "abc")},
-        {"four letters", with("1", "ABCD")},
+        {"padding between letters", with("1", "A@C")},
         {"Cyrillic letter", with("1", "AБC")},
         {"digit", with("1", "A1C")},
+        {"blank", with("1", " AB")},
     });
+    // Short names are padded with "@" (code 0), small letters go out as capitals, "---" is 0.
+    const struct {
+        const char *maker, *code;
+    } makers[] = {{"AB", "00 22"}, {"", "00 00"}, {"abc", "04 43"}, {"ABCD", "04 43"}, {"---", "00 00"},
+                  {"@@Z", "00 1A"}};
+    for (const auto &m : makers)
+        EXPECT_EQ(Hex(with("12345", m.maker)()).substr(3 * 21, 5), m.code) << m.maker;
+    EXPECT_EQ(Hex(with("1234567890", "ABC")()).substr(3 * 17, 11), "12 34 56 78");
     // Devices 3 and 4 are not sent to the Mc family, so their texts are not read.
     auto d = Devices();
-    d[3].maker = "";
+    d[3].maker = "1AB";
     EXPECT_NO_THROW(WritePulseDevices(d, Mc(0x901)));
     EXPECT_THROW(WritePulseDevices(d, Us(0x901)), tk::EConvertError);
 }
