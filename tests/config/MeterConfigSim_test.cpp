@@ -164,14 +164,21 @@ TEST_F(ConfigSim, DeviceRowsAreCheckedBeforeThePassword)
     EXPECT_EQ(line.RequestCount(), 0u);
 }
 
-TEST_F(ConfigSim, SensorsAndTotalsWrittenAndReadBack)
+// The initial values exist in the factory and the maker's service editions; both run it.
+class SensorSim : public ConfigSim, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Editions, SensorSim, ::testing::Values(int(EditionFactory), int(EditionMakerService)));
+
+TEST_P(SensorSim, SensorsAndTotalsWrittenAndReadBack)
 {
     Begin(sim::Family::Mc, 0x901);
+    Frm_HM_Log->EditionCode = GetParam();
     TFrm_SnsCfg *s = Frm_SnsCfg;
     // Usable once a meter has answered its identification.
     s->Btn_ReadSnsConfig->setEnabled(true);
     s->Btn_WriteSnsConfig->setEnabled(true);
     s->SetFlowRateRange(3.0, 100.0);
+    s->SetInitialValuesVisible(true);
     s->SpEdit_FlowRate->setValue(17.0246);
     s->SpEdit_Pressure->setValue(16);
     s->CmBox_RTD_Type->setCurrentIndex(2);
