@@ -3,6 +3,7 @@
 #include "SimChecksums.h"
 
 #include <algorithm>
+#include <random>
 
 namespace sim {
 
@@ -33,12 +34,13 @@ void FaultPlan::Clear()
     rules_.clear();
 }
 
-std::optional<FaultRule> FaultPlan::Take(int command)
+std::optional<FaultRule> FaultPlan::Take(int command, bool collision)
 {
     std::lock_guard<std::mutex> hold(mutex_);
     std::optional<FaultRule> fired;
     for (Active &a : rules_) {
         if (a.rule.command >= 0 && a.rule.command != command) continue;
+        if (a.rule.fault == Fault::Garble && !collision) continue;
         ++a.seen;
         if (fired || a.seen % std::max(a.rule.every, 1) != 0) continue;
         fired = a.rule;
@@ -135,6 +137,13 @@ std::vector<AnswerPiece> Shape(Protocol protocol, const Bytes &request, Bytes an
     case Fault::Burst: answer.assign(kBurstBytes, 0xFF); break;
     case Fault::Echo: answer.insert(answer.begin(), request.begin(), request.end()); break;
     case Fault::HangUp: return {{0, {}, true}};
+    case Fault::Garble: {
+        // Fixed seed: a run repeats itself.
+        static std::minstd_rand noise(21);
+        answer.resize(2 + noise() % 8);
+        for (std::uint8_t &b : answer) b = static_cast<std::uint8_t>(noise());
+        break;
+    }
     }
     return {{0, std::move(answer)}};
 }

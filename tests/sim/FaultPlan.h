@@ -16,6 +16,8 @@
 //   Echo           the request's own bytes come back first, then the answer
 //   HangUp         the line drops: the pseudo-terminal's master closes, the program's port sees
 //                  a hang-up, and the line answers nothing more
+//   Garble         a collision (several devices answering at once) arrives as 2 to 9 random
+//                  bytes; answers of one device do not count for it
 #pragma once
 #include "SimFrames.h"
 
@@ -25,7 +27,7 @@
 
 namespace sim {
 
-enum class Fault { Silence, WrongChecksum, WrongCode, NoiseBefore, Split, Late, Truncated, TrailingBytes, Burst, Echo, HangUp };
+enum class Fault { Silence, WrongChecksum, WrongCode, NoiseBefore, Split, Late, Truncated, TrailingBytes, Burst, Echo, HangUp, Garble };
 
 struct FaultRule {
     Fault fault = Fault::Silence;
@@ -53,7 +55,8 @@ public:
     void Clear();
 
     // For the line: the rule that fires on this answer, if any; counts the answer.
-    std::optional<FaultRule> Take(int command);
+    // collision: several devices answered this request.
+    std::optional<FaultRule> Take(int command, bool collision = false);
 
 private:
     struct Active {

@@ -300,6 +300,7 @@ Bytes Clock(const MeterState &s)
 Reply RequestUserData(MeterState &s, const mbus::Request &)
 {
     MBusSide &m = s.mbus;
+    if (m.neverReadsOut) return std::nullopt;
     if (m.rawAnswer) return *m.rawAnswer;
     const Identity &id = s.identity;
     const auto letter = [&](std::size_t i) -> unsigned {
@@ -325,6 +326,7 @@ Reply RequestUserData(MeterState &s, const mbus::Request &)
 Reply SendUserData(MeterState &s, const mbus::Request &r)
 {
     const Bytes data = r.data;
+    if (s.mbus.ignoresSetAddress && data.size() >= 2 && data[0] == 0x01 && data[1] == 0x7A) return std::nullopt;
     const std::uint16_t passwordBefore = s.session.password;
     for (const Rec &rec : Records(data)) {
         if (!Apply(s, rec)) {

@@ -145,6 +145,11 @@ struct MBusSide {
     std::string selected;                 // "RHC", "RSC", "RED", "REI", "RRC"; empty: current values
     std::vector<std::uint8_t> cFields;    // of every telegram taken, in order
     std::optional<Bytes> rawAnswer;       // answers every REQ_UD2 verbatim while set
+    // The bus search (MBusSelection.cpp): a selection at address 253 that matched this meter
+    // holds until SND_NKE at 253 or a selection that does not match.
+    bool selected253 = false;
+    bool neverReadsOut = false;           // acknowledges, but answers no REQ_UD2
+    bool ignoresSetAddress = false;       // a telegram that sets its primary address goes unanswered
     std::uint8_t accessNumber = 0;
     // Current values.
     std::uint32_t energy = 1234567;       // 1e-4 Gcal

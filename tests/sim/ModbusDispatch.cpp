@@ -32,9 +32,10 @@ Bytes SerialBytes(const MeterState &s)
 // answered in the same form. The count byte of a read covers the six bytes after the function.
 Reply BySerial(MeterState &state, const ModbusTable &table, const modbus::Request &r)
 {
-    if (r.function != 0x41 && r.function != 0x43) return std::nullopt;
+    if (r.function != 0x41 && r.function != 0x42 && r.function != 0x43) return std::nullopt;
     const Bytes serial = SerialBytes(state);
     if (r.data.size() < 6 || !std::equal(serial.begin(), serial.end(), r.data.begin())) return std::nullopt;
+    if (r.function == 0x42) return WriteRegisterBySerial(state, r);
     modbus::Request inner;
     inner.address = state.address;
     inner.function = r.function == 0x41 ? 0x03 : 0x10;

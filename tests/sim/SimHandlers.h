@@ -66,6 +66,14 @@ void AddArchives(PvyrTable &table);         // 0x10 archive blocks, 0x33 clearin
 void AddMBus(MBusTable &table);             // SND_NKE, SND_UD, the baud-rate telegrams, REQ_UD2
 void AddModbusRegisters(ModbusTable &table); // 0x03 reads and 0x10 writes of every register block
 
+// An M-Bus telegram to the secondary address 253 (MBusSelection.cpp): the selection (CI 0x52)
+// with wildcard nibbles and FF manufacturer, version and medium; the other telegrams only
+// while selected, SND_NKE deselecting.
+Reply AnswerAt253(MeterState &state, const MBusTable &table, const mbus::Request &request);
+// Function 0x42 by serial number, after the number has matched: one register written, the
+// request echoed; register 0x0300 moves the meter to a new address (ModbusSerialWrite.cpp).
+Reply WriteRegisterBySerial(MeterState &state, const modbus::Request &request);
+
 // The Modbus request after the meter's address test: the serial-number functions at 0xFD for
 // the meter whose number they carry, its own address and the test address 254 answered, the
 // broadcasts 0 and 255 carried out in silence (ModbusDispatch.cpp).

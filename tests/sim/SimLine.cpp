@@ -238,15 +238,33 @@ void SimLine::Take(Bytes &input, Clock::time_point lastRead, Clock::time_point n
     }
 }
 
+void SimLine::UseModem()
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    modem_ = std::make_unique<SimModem>();
+    cutter_ = modem_->Wrap(std::move(cutter_));
+}
+
 void SimLine::Dispatch(Bytes frame, Clock::time_point now)
 {
     bool answered = false;
+    int answerers = 0;
     Bytes answer;
     int delayMs = 0;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         requests_.push_back({frame, now});
+        if (modem_) {
+            if (auto own = modem_->Take(frame)) {
+                answer = std::move(*own);
+                answered = true;
+                ++answerers;
+            }
+        }
+        // What the modem takes in command mode never reaches the meters.
+        const bool modemAnswered = answered;
         for (SimDevice *d : onLine_) {
+            if (modemAnswered) break;
             std::optional<Bytes> a;
             try {
                 a = d->Answer(protocol_, frame);
@@ -257,11 +275,14 @@ void SimLine::Dispatch(Bytes frame, Clock::time_point now)
             if (!a) continue;
             answer = answered ? Collide(answer, *a) : std::move(*a);
             answered = true;
+            ++answerers;
         }
     }
     if (!answered) return;
-    const auto fault = faults_.Take(CommandOf(protocol_, frame));
+    const auto fault = faults_.Take(CommandOf(protocol_, frame), answerers > 1);
+    const std::size_t lineBytes = frame.size() + answer.size();
     auto pieces = Shape(protocol_, frame, std::move(answer), fault);
+    if (const int baud = paceBaud_; baud > 0) delayMs += static_cast<int>((lineBytes * 11 * 1000 + baud - 1) / baud);
     if (!pieces.empty()) pieces.front().delayMs += delayMs;
     Queue(std::move(pieces), Clock::now());
 }

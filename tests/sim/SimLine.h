@@ -9,6 +9,7 @@
 //   line.Faults().Next(Fault::Silence);              FaultPlan.h
 //   line.WithState([](MeterState &s) { ... });       the first meter's state, under the lock
 //   line.Stop();                                     or the destructor
+//   line.SetPaceBaud(2400);                          answers take the line's time (SimModem.h for UseModem)
 //
 // A thread polls the master, cuts the bytes into requests by the protocol's Cutter (after a
 // silence of GapMs, 500 ms or 20 ms for Modbus, a partial request is dropped or, in Modbus, ends), offers each request to the devices, and writes
@@ -19,6 +20,7 @@
 #include "FaultPlan.h"
 #include "SimAdapter.h"
 #include "SimMeter.h"
+#include "SimModem.h"
 
 #include <atomic>
 #include <chrono>
@@ -74,6 +76,11 @@ public:
     // Each read (RX) and write (TX) in hex on stderr, as the program traces its side.
     void SetTrace(bool on) { trace_ = on; }
     bool HungUp() const { return hungUp_; }
+    // Each answer leaves when the request and the answer would have crossed a line of this
+    // speed, 11 bits a byte; 0 (the default) answers at once.
+    void SetPaceBaud(int baud) { paceBaud_ = baud; }
+    // A GSM modem stands in front of the meters (SimModem.h); call before Start.
+    void UseModem();
 
 private:
     struct Pending {
@@ -115,6 +122,8 @@ private:
     std::atomic<bool> hungUp_{false};
     std::atomic<bool> trace_{false};
     std::atomic<int> gapMs_{500};
+    std::atomic<int> paceBaud_{0};
+    std::unique_ptr<SimModem> modem_;
 };
 
 } // namespace sim

@@ -71,6 +71,10 @@ std::optional<Bytes> SimMeter::AnswerMBus(std::span<const std::uint8_t> frame)
 {
     const auto r = mbus::Parse(frame);
     if (!r || !r->checksumOk) return std::nullopt;   // a meter ignores a telegram it cannot read
+    if (r->a == 0xFD) {
+        state_.mbus.cFields.push_back(r->c);
+        return AnswerAt253(state_, handlers_.mbus, *r);
+    }
     if (r->a != state_.address && r->a != 0xFE && r->a != 0xFF) return std::nullopt;
     state_.mbus.cFields.push_back(r->c);
     const auto it = handlers_.mbus.find({static_cast<std::uint8_t>(r->c & ~0x20), r->isLong ? r->ci : -1});

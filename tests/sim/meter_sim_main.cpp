@@ -45,13 +45,22 @@ const char kUsage[] =
     "  --calibration N               low four bits of a calibration point's status, 0 success (0)\n"
     "  --calibration-delay MS        how long a calibration point takes to answer (0)\n"
     "  --adapter ADDR                an infrared adapter at ADDR (1..254) with the meter behind it\n"
+    "  --medium HEX                  M-Bus medium of the answers' header (the pipe's 04 or 0C)\n"
+    "  --version HEX                 M-Bus version of the answers' header (01)\n"
+    "  --readout never               M-Bus: acknowledges, but answers no readout\n"
+    "  --setaddress ignore           M-Bus: leaves a telegram that sets its address unanswered\n"
     "  --meter KEY=VALUE,...         one more meter on the line; keys family, type, fw, serial,\n"
     "                                address, password, board, mod, man, dn, qn, pipe, model,\n"
-    "                                poured, calibration, calibration-delay\n"
+    "                                poured, calibration, calibration-delay, medium, version,\n"
+    "                                readout, setaddress\n"
     "  --fault KIND[,every=N][,ms=T][,cmd=C]\n"
     "                                a fault on every N-th answer (1), or on answers to command C;\n"
     "                                KIND silence, checksum, code, noise, split, late, truncated,\n"
-    "                                trailing, burst, echo, hangup; T the gap or delay in ms\n"
+    "                                trailing, burst, echo, hangup, garble (a collision of several\n"
+    "                                meters' answers as 2 to 9 random bytes); T the gap or delay\n"
+    "  --pace BAUD                   answers take the time of a line of BAUD, 11 bits a byte\n"
+    "  --modem                       a GSM modem in front of the meters: AT commands answered,\n"
+    "                                ATD connects, +++ returns to command mode\n"
     "  --archive sample|empty|endless the archives: a few days of records (sample), none, or\n"
     "                                records in every block\n"
     "  --archive-fault LOG:BLOCK:KIND[,times=N][,ms=T][,status=S][,keep=B]\n"
@@ -102,6 +111,8 @@ struct MeterOptions {
     std::optional<std::uint32_t> poured;
     std::optional<std::uint8_t> calibration;
     std::optional<int> calibrationDelay;
+    std::optional<std::uint8_t> medium, version;
+    bool neverReadsOut = false, ignoresSetAddress = false;
 
     void Set(const std::string &key, const std::string &value)
     {
@@ -146,6 +157,16 @@ struct MeterOptions {
             calibrationDelay = static_cast<int>(Number(value, 10, 60000, "calibration delay"));
         } else if (key == "calibration") {
             calibration = static_cast<std::uint8_t>(Number(value, 10, 15, "calibration result"));
+        } else if (key == "medium") {
+            medium = static_cast<std::uint8_t>(Number(value, 16, 0xFF, "medium"));
+        } else if (key == "version") {
+            version = static_cast<std::uint8_t>(Number(value, 16, 0xFF, "version"));
+        } else if (key == "readout") {
+            if (value != "never") throw BadOption("bad readout: " + value);
+            neverReadsOut = true;
+        } else if (key == "setaddress") {
+            if (value != "ignore") throw BadOption("bad setaddress: " + value);
+            ignoresSetAddress = true;
         } else if (key == "model") {
             model = static_cast<std::uint8_t>(Number(value, 10, 255, "model"));
         } else {
@@ -171,6 +192,10 @@ struct MeterOptions {
         if (poured) s.factory.pouredLitres = *poured;
         if (calibration) s.factory.calibrationResult = *calibration;
         if (calibrationDelay) s.factory.calibrationDelayMs = *calibrationDelay;
+        if (medium) s.identity.deviceType = *medium;
+        if (version) s.identity.version1 = *version;
+        s.mbus.neverReadsOut = neverReadsOut;
+        s.mbus.ignoresSetAddress = ignoresSetAddress;
         return s;
     }
 };
@@ -181,7 +206,7 @@ FaultRule ParseFault(const std::string &text)
         {"silence", Fault::Silence}, {"checksum", Fault::WrongChecksum}, {"code", Fault::WrongCode},
         {"noise", Fault::NoiseBefore}, {"split", Fault::Split}, {"late", Fault::Late},
         {"truncated", Fault::Truncated}, {"trailing", Fault::TrailingBytes}, {"burst", Fault::Burst},
-        {"echo", Fault::Echo}, {"hangup", Fault::HangUp},
+        {"echo", Fault::Echo}, {"hangup", Fault::HangUp}, {"garble", Fault::Garble},
     };
     const auto parts = Split(text, ',');
     FaultRule rule;
@@ -256,12 +281,14 @@ struct Options {
     std::map<std::pair<std::uint8_t, int>, BlockFault> blockFaults;
     std::string link = "/tmp/meter-sim";
     bool trace = false;
+    int paceBaud = 0;
+    bool modem = false;
 };
 
 Options Parse(int argc, char **argv)
 {
     enum { kProtocol = 1000, kFamily, kType, kFw, kSerial, kAddress, kPassword, kAdapter, kMeter, kFault, kLink, kTrace,
-           kIdentity, kArchive, kArchiveFault };
+           kIdentity, kArchive, kArchiveFault, kPace, kModem };
     static const option longOptions[] = {
         {"protocol", required_argument, nullptr, kProtocol}, {"family", required_argument, nullptr, kFamily},
         {"type", required_argument, nullptr, kType},         {"fw", required_argument, nullptr, kFw},
@@ -275,7 +302,10 @@ Options Parse(int argc, char **argv)
         {"model", required_argument, nullptr, kIdentity},    {"archive", required_argument, nullptr, kArchive},
         {"archive-fault", required_argument, nullptr, kArchiveFault}, {"poured", required_argument, nullptr, kIdentity},
         {"calibration", required_argument, nullptr, kIdentity},
-        {"calibration-delay", required_argument, nullptr, kIdentity}, {nullptr, 0, nullptr, 0},
+        {"calibration-delay", required_argument, nullptr, kIdentity}, {"medium", required_argument, nullptr, kIdentity},
+        {"version", required_argument, nullptr, kIdentity},  {"readout", required_argument, nullptr, kIdentity},
+        {"setaddress", required_argument, nullptr, kIdentity}, {"pace", required_argument, nullptr, kPace},
+        {"modem", no_argument, nullptr, kModem},             {nullptr, 0, nullptr, 0},
     };
     Options o;
     opterr = 0;
@@ -323,6 +353,8 @@ Options Parse(int argc, char **argv)
             o.link = arg;
             break;
         case kTrace: o.trace = true; break;
+        case kPace: o.paceBaud = static_cast<int>(Number(arg, 10, 1000000, "baud rate")); break;
+        case kModem: o.modem = true; break;
         default: throw BadOption(std::string("bad option: ") + (optind > 0 && optind <= argc ? argv[optind - 1] : "?"));
         }
     }
@@ -390,6 +422,8 @@ int main(int argc, char **argv)
     for (MeterState &m : o.more) line.AddMeter(std::move(m));
     for (const FaultRule &f : o.faults) line.Faults().Add(f);
     line.SetTrace(o.trace);
+    line.SetPaceBaud(o.paceBaud);
+    if (o.modem) line.UseModem();
     line.Start();
 
     // The link first: whoever reads the path may use the link at once.

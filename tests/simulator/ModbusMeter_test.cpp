@@ -101,3 +101,16 @@ TEST(ModbusMeter, ImagesFollowTheFirmware)
 }
 
 } // namespace
+
+TEST(ModbusMeter, AddressWrittenBySerialNumberMovesTheMeter)
+{
+    Meter m;   // factory number 12345678: serial bytes 56 78 12 34
+    m.state.address = 1;
+    EXPECT_EQ(m.Ask("FD 42 56 78 12 34 00 00 03 00 00 05"), Meter::Framed("FD 42 56 78 12 34 00 00 03 00 00 05"))
+        << "no password session needed";
+    EXPECT_EQ(m.state.address, 5);
+    EXPECT_EQ(m.Ask("05 03 03 00 00 01"), Meter::Framed("05 03 02 00 05"));
+    EXPECT_EQ(m.Ask("FD 42 3C 4D 1A 2B 00 00 03 00 00 07"), "") << "another meter's number";
+    EXPECT_EQ(m.Ask("FD 42 56 78 12 34 00 00 01 00 00 07"), Meter::Framed("FD C2 02")) << "only the address register";
+    EXPECT_EQ(m.state.address, 5);
+}

@@ -476,3 +476,53 @@ TEST(SimMeter, MeasuredValuesEndWithTheLastFieldOfTheFirmware)
 }
 
 } // namespace
+
+TEST(SimLine, GarbleTurnsOnlyCollisionsIntoAFewBytes)
+{
+    SimLine line(Protocol::MBus);
+    line.AddMeter().WithState([](MeterState &s) { s.address = 5; });
+    line.AddMeter().WithState([](MeterState &s) { s.address = 9; });
+    line.AddMeter().WithState([](MeterState &s) { s.address = 9; });
+    line.Faults().Add({Fault::Garble});
+    line.Start();
+    Client client(line.SlavePath());
+    EXPECT_EQ(HexText(client.Ask("10 40 05 45 16", 1)), "E5") << "one meter: untouched";
+    const Bytes garbled = client.Ask("10 7B 09 84 16", 9, 300);
+    EXPECT_GE(garbled.size(), 2u);
+    EXPECT_LE(garbled.size(), 9u);
+}
+
+TEST(SimLine, PacedAnswersTakeTheLinesTime)
+{
+    SimLine line(Protocol::MBus);
+    line.AddMeter();
+    line.SetPaceBaud(2400);
+    line.Start();
+    Client client(line.SlavePath());
+    const auto sent = Clock::now();
+    EXPECT_EQ(HexText(client.Ask("10 40 01 41 16", 1)), "E5");
+    // 6 bytes of 11 bits at 2400 Bd: 27.5 ms.
+    EXPECT_GE(Clock::now() - sent, 27ms);
+}
+
+TEST(SimLine, ModemAnswersCommandsAndPassesFramesWhileConnected)
+{
+    SimLine line;
+    line.AddMeter();
+    line.UseModem();
+    line.Start();
+    Client client(line.SlavePath());
+    const auto text = [&](const std::string &request, std::size_t length) {
+        client.Write(Bytes(request.begin(), request.end()));
+        const Bytes got = client.Read(length);
+        return std::string(got.begin(), got.end());
+    };
+    EXPECT_EQ(text("AT\r", 6), "\r\nOK\r\n");
+    EXPECT_EQ(text("AT+CREG?\r", 20), "\r\n+CREG: 0,1\r\n\r\nOK\r\n");
+    client.Write(Hex("5A 00 05 01 A1"));
+    EXPECT_TRUE(client.Read(1, 800).empty()) << "in command mode a frame is no command line";
+    EXPECT_EQ(text("ATD+70000000000\r", 16), "\r\nCONNECT 9600\r\n");
+    EXPECT_EQ(client.Ask("5A 00 05 01 A1", 40).size(), 40u) << "connected: the meter answers";
+    EXPECT_EQ(text("+++", 6), "\r\nOK\r\n");
+    EXPECT_EQ(text("AT\r", 6), "\r\nOK\r\n");
+}
