@@ -2,6 +2,8 @@
 
 #include "Bind.h"
 #include "HM_Log_Main.h"
+#include "Remote.h"
+#include "StringGrid.h"
 
 TFrm_DevSrch *Frm_DevSrch = nullptr;
 
@@ -21,12 +23,45 @@ TFrm_DevSrch::TFrm_DevSrch(QWidget *parent) : tk::TForm(parent)
     tk::Bind(SpEdit_AddrMax, &QSpinBox::valueChanged, this, &TFrm_DevSrch::SpEdit_AddrMaxChange);
     tk::Bind(SpEdit_Addr, &QSpinBox::valueChanged, this, &TFrm_DevSrch::SpEdit_AddrChange);
     tk::Bind(Btn_SaveList, &QPushButton::clicked, this, &TFrm_DevSrch::Btn_SaveListClick);
+    tk::Bind(Btn_ListRead, &QPushButton::clicked, this, &TFrm_DevSrch::Btn_ListReadClick);
+    tk::Bind(Btn_Search, &QPushButton::clicked, this, &TFrm_DevSrch::Btn_SearchClick);
+    tk::Bind(ChBox_Log, &QCheckBox::toggled, this, &TFrm_DevSrch::ChBox_LogChange);
     tk::Bind(WaitTimer, &tk::TTimer::Timer, this, &TFrm_DevSrch::WaitTimerTimer);
+}
+
+TFrm_DevSrch::~TFrm_DevSrch()
+{
+    // The log window may be this window's child while it shows: it is handed back, not deleted.
+    if (Frm_Remote)
+        Frm_Remote->HideExchangeLog();
 }
 
 void TFrm_DevSrch::FormCreate()
 {
     const TFrm_HM_Log *m = Frm_HM_Log;
+    tk::StringGrid *grid = StrGrid_Dev;
+    const int widths[] = {110, 110, 200, 120, 50, 85};
+    const char *const headers[] = {" Первичный адрес", " Серийный номер", "                   Модель прибора",
+                                   " Код производителя", " Версия", " Тип прибора"};
+    for (int col = 0; col < 6; ++col) {
+        grid->SetColWidths(col, widths[col]);
+        grid->SetCells(col, 0, QString::fromUtf8(headers[col]));
+    }
+    const bool maker = m->EditionCode == EditionFactory || m->EditionCode == EditionMakerUser
+                       || m->EditionCode == EditionMakerService;
+    Edit_HM->setText(maker ? QStringLiteral("Велтар MBus") : QStringLiteral("ZKP-T MBus"));
+    for (QLineEdit *edit : {Edit_WM, Edit_EM, Edit_GM, Edit_PM})
+        edit->clear();
+    RdBtn_AllSecAddr->setChecked(true);
+    ChBox_AddEmptyAddr->setChecked(false);
+    ChBox_AddEmptyAddr->setEnabled(false);
+    SpEdit_AddrMin->setEnabled(false);
+    SpEdit_AddrMax->setEnabled(false);
+    ChBox_LSB->setEnabled(true);
+    ChBox_SetPrimAddr->setEnabled(true);
+    SpEdit_Addr->setEnabled(true);
+    Btn_ListRead->setEnabled(false);
+
     if (m->SrchType == QLatin1String("prim"))
         RdBtn_PrimAddr->setChecked(true);
     else if (m->SrchType == QLatin1String("scnd"))
@@ -98,13 +133,16 @@ void TFrm_DevSrch::SpEdit_AddrMinChange() { Frm_HM_Log->SrchBegAddr = SpEdit_Add
 void TFrm_DevSrch::SpEdit_AddrMaxChange() { Frm_HM_Log->SrchEndAddr = SpEdit_AddrMax->value(); }
 void TFrm_DevSrch::SpEdit_AddrChange() { Frm_HM_Log->SrchBegStAddr = SpEdit_Addr->value(); }
 
-void TFrm_DevSrch::Btn_SaveListClick()
+void TFrm_DevSrch::ChBox_LogChange()
 {
-    // Writing the device list comes with this window's own step.
+    if (!ChBox_Log->isChecked())
+        Frm_Remote->HideExchangeLog();
+    else if (!Frm_Remote->isVisible())
+        Frm_Remote->ShowExchangeLog(this);
 }
 
-void TFrm_DevSrch::WaitTimerTimer()
+void TFrm_DevSrch::FormClose()
 {
-    // The search steps come with this window's own step; a tick must not repeat itself.
-    WaitTimer->SetEnabled(false);
+    ChBox_Log->setChecked(false);
+    Frm_Remote->HideExchangeLog();
 }

@@ -8,6 +8,9 @@ class TFrm_LocalSet : public tk::TForm, public Ui::TFrm_LocalSet {
     Q_OBJECT
 public:
     explicit TFrm_LocalSet(QWidget *parent = nullptr);
+    ~TFrm_LocalSet() override;
+
+    void ChBox_LogChange();
 };
 
 extern TFrm_LocalSet *Frm_LocalSet;

@@ -37,6 +37,16 @@ bool MBusChosen() { return Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::Protoco
 // The modem's lines are cut at this length when no CR comes.
 constexpr int TextLineLimit = TFrm_HM_Log::FrameBufSize;
 
+// A short answer that the device search takes ends the answer: no time-out follows it.
+bool TakenBySearch(TFrm_HM_Log &m)
+{
+    if (m.RequestKind != ReqBusSearch || !Frm_DevSrch->SearchShortAnswer())
+        return false;
+    m.AnswerDone = 1;
+    m.ExTOTimer->SetEnabled(false);
+    return true;
+}
+
 } // namespace
 
 void TFrm_HM_Log::AddMBusAnswerLine(const QString &suffix)
@@ -56,7 +66,9 @@ void TFrm_HM_Log::ReceiveMBus()
         return;
     if (RxCount <= 9) {
         ShowMBusAnswerError(ExchangeError);
-        // Bus tools: a search's selection (SearchStep 2) counts as answered here.
+        // Several devices answering a search's selection at once garble each other.
+        if (TakenBySearch(*this))
+            return;
         RestartAnswerTimeout();
         return;
     }
@@ -77,7 +89,7 @@ void TFrm_HM_Log::ReceiveMBus()
         ShowMBusAnswerError(QStringLiteral(
             "Извините, ошибка обмена. Получен неверный код команды или неверный адрес устройства."));
         AddMBusAnswerLine(StepErrorSuffix(QStringLiteral("CMD"), step));
-        // Bus tools: a garbled or multiple answer to a secondary selection.
+        // A long frame is no answer to a search's selection, even one garbled by several devices.
         return;
     case mbus::LongCheck::BadChecksum:
         ShowMBusAnswerError(QStringLiteral("Извините, ошибка обмена. Ошибка контрольной суммы сообщения."));
@@ -98,7 +110,8 @@ void TFrm_HM_Log::ReceiveMBus()
         DisplayUnsw_MBus();
     if (Frm_Other->TechPolling == 1)
         AddTechnologyRow();
-    // Bus tools: a long frame during a search (RequestKind 1) fills its row.
+    if (RequestKind == ReqBusSearch)
+        Frm_DevSrch->SearchReadout();
     ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
 }
 
@@ -145,8 +158,10 @@ void TFrm_HM_Log::ReceiveMBusShort()
     ShowMBusAnswerError(ExchangeError);
     if (RxCount == 2)
         AddMBusAnswerLine(StepErrorSuffix(QStringLiteral("Len2"), Frm_DevSrch->SearchStep));
-    // Bus tools: a search's selection (SearchStep 2) counts as answered; a wrong single byte
-    // fails the bus-wide configuration's device; both fail the single address setting.
+    if (TakenBySearch(*this))
+        return;
+    // Bus tools: a wrong single byte fails the bus-wide configuration's device; both fail the
+    // single address setting.
     RestartAnswerTimeout();
 }
 
@@ -175,8 +190,9 @@ void TFrm_HM_Log::MBusAcknowledged()
         }
     }
     AddMBusAnswerLine({});
-    // Bus tools: the acknowledgement step of a search (RequestKind 1) and of the single address
-    // setting (RequestKind 14).
+    if (RequestKind == ReqBusSearch)
+        Frm_DevSrch->SearchAcknowledged();
+    // Bus tools: the acknowledgement step of the single address setting (RequestKind 14).
 }
 
 void TFrm_HM_Log::ReceiveTextLines()

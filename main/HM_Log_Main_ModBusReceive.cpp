@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "DevSearch.h"
 #include "ExchangeTexts.h"
 #include "IrDA_Cfg.h"
 #include "ModBus_Cfg.h"
@@ -68,7 +69,8 @@ void TFrm_HM_Log::ReceiveModbus()
         break;
     case mb::Answer::WriteRegBySerial:
         if (a.echoRegister == MbRegAddr) {
-            // Bus search: the address-assignment step takes the answer here.
+            if (RequestKind == ReqBusSearch && Frm_DevSrch->SearchStep == TFrm_DevSrch::StepModbusAddressBySerial)
+                Frm_DevSrch->SearchModbusAddressWritten();
             ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
         } else {
             ShowExchangeStatus(ExchangeError(QStringLiteral("Не удалось изменить значение регистра(ов).")));
@@ -118,7 +120,14 @@ void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix)
     switch (mb::BlockOf(m.MbRegAddr)) {
     case mb::Block::Ident: {
         if (m.RequestKind == ReqBusSearch) {
-            // Bus search: the search's identification step takes the answer here.
+            // The search reads every meter with map 901, whatever its family and firmware.
+            if (Frm_DevSrch->SearchStep == TFrm_DevSrch::StepModbusProbe) {
+                walk(&TFrm_HM_Log::DisplayHM_ModBus_901);
+                Frm_DevSrch->SearchModbusProbed();
+                decoded = true;
+            } else if (Frm_DevSrch->SearchStep == TFrm_DevSrch::StepModbusIdentBySerial) {
+                decoded = Frm_DevSrch->SearchModbusIdent(rx, a);
+            }
             break;
         }
         // Family and firmware come from registers 2, 8 and 9: an answer without them changes
@@ -159,8 +168,9 @@ void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix)
         decoded = true;
         break;
     case mb::Block::Interface:
-        // Bus search: the search's interface step takes the answer here.
         walk(&TFrm_HM_Log::DisplayModbusInterface);
+        if (m.RequestKind == ReqBusSearch && Frm_DevSrch->SearchStep == TFrm_DevSrch::StepModbusInterfaceBySerial)
+            Frm_DevSrch->SearchModbusInterface(rx, a);
         decoded = true;
         break;
     case mb::Block::Current:

@@ -14,6 +14,7 @@
 #include "ExchangeTexts.h"
 #include "ExtInterface.h"
 #include "IrDA_Cfg.h"
+#include "Progress.h"
 #include "PulsesCheck.h"
 #include "RequestStart.h"
 #include "StringGrid.h"
@@ -21,14 +22,6 @@
 namespace {
 
 const QString BroadcastSentText = QStringLiteral("Широковещательная команда записи успешно передана.");
-
-// Progress of a run in percent; an empty run is complete.
-int Percent(int done, int total)
-{
-    if (total <= 0)
-        return 100;
-    return std::clamp(int(qint64(done) * 100 / total), 0, 100);
-}
 
 void SetGridCell(tk::StringGrid *grid, int col, int row, const QString &text)
 {
@@ -127,7 +120,7 @@ void TFrm_HM_Log::BusConfigDeviceFailed()
     if (byList && !mbus) {
         ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры счетчику с зав.№ ")
                + (run->CurDevice < grid->RowCount() ? grid->Cells(0, run->CurDevice) : QString()) + ".");
-        run->PrBar_Set->setValue(Percent(run->CurDevice, grid->RowCount() - 1));
+        tk::SetProgress(run->PrBar_Set, run->CurDevice, grid->RowCount() - 1);
         SetGridCell(grid, 1, run->CurDevice, QStringLiteral("Ошибка"));
         ++run->CurDevice;
         last = run->CurDevice > grid->RowCount() - 1;
@@ -137,7 +130,7 @@ void TFrm_HM_Log::BusConfigDeviceFailed()
         const int final = run->SpEdit_AddrFin->value();
         ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры счетчику с адресом ")
                + QString::number(run->CurDevice) + ".");
-        run->PrBar_Set->setValue(Percent(run->CurDevice, final));
+        tk::SetProgress(run->PrBar_Set, run->CurDevice, final);
         if (byList) {
             // An M-Bus run over the list marks the list row; its serial number stays.
             SetGridCell(grid, 1, run->CurDevice, QStringLiteral("Ошибка"));

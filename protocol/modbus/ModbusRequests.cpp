@@ -69,6 +69,11 @@ Bytes FrameBySerial(const std::array<quint8, 4> &serial, quint8 function, const 
     return WithCrc(std::move(f));
 }
 
+Bytes WriteRegisterBody(quint16 reg, quint16 value)
+{
+    return {quint8(reg >> 8), quint8(reg), quint8(value >> 8), quint8(value)};
+}
+
 std::optional<std::array<quint8, 4>> SerialBytes(const QString &text)
 {
     if (text.size() != 8)

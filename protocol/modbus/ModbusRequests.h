@@ -39,6 +39,8 @@ RegisterRequest WriteRegisters(quint16 first, std::vector<quint16> values);
 Bytes Frame(quint8 address, quint8 function, const Bytes &body);
 // FD, function, the four serial bytes, 00 00, body, CRC.
 Bytes FrameBySerial(const std::array<quint8, 4> &serial, quint8 function, const Bytes &body);
+// The body of a single register write by serial number (function 0x42): register, value.
+Bytes WriteRegisterBody(quint16 reg, quint16 value);
 // The four bytes of a serial number given as eight hexadecimal digits d1..d8: d5d6, d7d8, d1d2,
 // d3d4 (the number low word first); none for any other text.
 std::optional<std::array<quint8, 4>> SerialBytes(const QString &text);

@@ -40,9 +40,9 @@ TEST(DeviceSearch, CreationTakesTheSessionFields)
         // Primary mode clears and disables the ticked assignment box, which writes 0 back
         // before the saved 1 is looked at.
         {"prim", 3, 9, "lsd", 1, 20, w->RdBtn_PrimAddr, true, false, "prim", 0},
-        // An unknown mode or digit order leaves the controls (and the mode text) as they were;
-        // the assignment box is ticked even while primary mode keeps it disabled.
-        {"xxxx", 7, 8, "S", 1, 2, w->RdBtn_PrimAddr, true, true, "xxxx", 1},
+        // An unknown mode leaves the secondary mode that creation starts from (ticking it here,
+        // after the primary case, writes its mode text); an unknown digit order leaves the box.
+        {"xxxx", 7, 8, "S", 1, 2, w->RdBtn_AllSecAddr, true, true, "scnd", 1},
     };
     // The layout's mode.
     w->RdBtn_AllSecAddr->setChecked(true);
