@@ -45,8 +45,29 @@ Bytes Identity::Payload() const
 
 Reads::Reads()
 {
-    for (std::uint8_t c : {0x02, 0x1C, 0x05, 0x0B, 0x04, 0x1B, 0x14, 0x15, 0x18, 0x19, 0x11, 0x12})
+    for (std::uint8_t c : {0x02, 0x1C, 0x05, 0x0B, 0x04, 0x1B})
         payloads[c] = Bytes(64, 0);
+}
+
+Radio::Radio() : nbfiIds{0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xAB, 0xCD}, loraIds{0x0A, 0x1B, 0x2C, 0x3D, 0x40, 0x00, 0x00, 0x01,
+                                                                         0x0A, 0x1B, 0x2C, 0x3D, 0x4F, 0x01, 0x00, 0x01}
+{
+    for (int i = 0; i < 32; ++i) nbfiIds.push_back(static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 16; ++i) loraIds.push_back(static_cast<std::uint8_t>(i * 0x11));
+    for (std::uint8_t b : {0x01, 0x02, 0x03, 0x04}) loraIds.push_back(b);
+}
+
+Bytes *Radio::Group(std::uint8_t command)
+{
+    switch (command & ~0x20) {
+    case 0x14: return &nbfiProtocol;
+    case 0x15: return &nbfiIds;
+    case 0x18: return &nbfiRadio;
+    case 0x19: return &nbfiStack;
+    case 0x11: return &loraIds;
+    case 0x12: return &loraParams;
+    default: return nullptr;
+    }
 }
 
 Factory::Factory()

@@ -111,6 +111,22 @@ struct Settings {
     Bytes initialValues;   // the last 0x4B: energy, volume, mass, normal and abnormal hours
 };
 
+// The radio module's settings, each group as the data bytes of its read answer and of its write
+// (the read's code + 0x20): NB-Fi data protocol 0x14, identifiers 0x15, radio channel 0x18,
+// stack 0x19; LoRaWAN identifiers 0x11, parameters 0x12.
+struct Radio {
+    Bytes nbfiProtocol{0x83, 0x01, 0x05, 0xA0};    // "Water 5": regular and weekly; every 1440 min
+    Bytes nbfiIds;                                 // broadcast FF0000, modem 00ABCD, key 00 01 .. 1F
+    Bytes nbfiRadio{0x15, 0x00, 0x01, 0x0F, 0x0F};
+    Bytes nbfiStack{0x00, 0x00, 0x01, 0x02, 0x08, 0xFF, 0x00, 0x00, 0xA8, 0xC0, 0x00, 0x27, 0x8D, 0x00};
+    Bytes loraIds;                                 // DevEUI 0A1B2C3D40000001, AppEUI 0A1B2C3D4F010001,
+                                                   // key 00 11 .. FF, address 01020304
+    Bytes loraParams{0x00, 0x00, 0x01, 0x63, 0x00, 0x00, 0x01, 0x05, 0x03, 0x06, 0x01, 0x00, 0x00};
+    Radio();
+    // The group that a read or write command carries; nullptr for any other command.
+    Bytes *Group(std::uint8_t command);
+};
+
 // The data of the last accepted write, by command: what a protected write sent.
 struct Writes {
     std::map<std::uint8_t, Bytes> last;
@@ -235,6 +251,7 @@ struct MeterState {
     Reads reads;
     Settings settings;
     Writes writes;
+    Radio radio;
     int answerDelayMs = 0;      // set by a handler: the answer it built leaves this much later
     Factory factory;
 

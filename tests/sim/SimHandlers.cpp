@@ -9,7 +9,7 @@ HandlerTables HandlerTables::Default()
     AddSession(t.pvyr);
     AddSettingsWrites(t.pvyr);
     AddMeterSettings(t.pvyr);
-    AddRadioWrites(t.pvyr);
+    AddRadio(t.pvyr);
     AddArchives(t.pvyr);
     AddMBus(t.mbus);
     AddModbusRegisters(t.modbus);

@@ -68,6 +68,9 @@ const char kUsage[] =
     "                                events, radio; KIND silence, checksum, status, short, late;\n"
     "                                N answers (1, -1 every one), T the delay, S the status code,\n"
     "                                B the record bytes a short answer keeps\n"
+    "  --radio GROUP=HEX             a radio-module group as its data bytes; GROUP nbfi-protocol (4 bytes),\n"
+    "                                nbfi-ids (40), nbfi-radio (5), nbfi-stack (14), lora-ids (36),\n"
+    "                                lora-params (13)\n"
     "  --link PATH                   symbolic link to the port (/tmp/meter-sim)\n"
     "  --trace                       every read and write in hex on stderr\n";
 
@@ -271,6 +274,28 @@ std::pair<std::pair<std::uint8_t, int>, BlockFault> ParseBlockFault(const std::s
     return {{static_cast<std::uint8_t>(code), block}, f};
 }
 
+// --radio GROUP=HEX: the group's read command and its bytes, as long as the group.
+std::pair<std::uint8_t, Bytes> ParseRadioGroup(const std::string &text)
+{
+    static const std::pair<const char *, std::uint8_t> groups[] = {
+        {"nbfi-protocol", 0x14}, {"nbfi-ids", 0x15}, {"nbfi-radio", 0x18},
+        {"nbfi-stack", 0x19},    {"lora-ids", 0x11}, {"lora-params", 0x12},
+    };
+    const auto eq = text.find('=');
+    const std::string name = text.substr(0, eq);
+    const std::string hex = eq == std::string::npos ? "" : text.substr(eq + 1);
+    for (const auto &[group, command] : groups) {
+        if (name != group) continue;
+        const std::size_t length = Radio{}.Group(command)->size();
+        if (hex.size() != 2 * length) throw BadOption("bad radio group " + name + ": " + std::to_string(length) + " bytes wanted");
+        Bytes bytes;
+        for (std::size_t i = 0; i < length; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(Number(hex.substr(2 * i, 2), 16, 0xFF, "radio group")));
+        return {command, bytes};
+    }
+    throw BadOption("unknown radio group: " + text);
+}
+
 struct Options {
     Protocol protocol = Protocol::Pvyr;
     MeterOptions meter;
@@ -279,6 +304,7 @@ struct Options {
     std::vector<FaultRule> faults;
     std::string archive = "sample";
     std::map<std::pair<std::uint8_t, int>, BlockFault> blockFaults;
+    std::map<std::uint8_t, Bytes> radio;   // by the group's read command
     std::string link = "/tmp/meter-sim";
     bool trace = false;
     int paceBaud = 0;
@@ -288,7 +314,7 @@ struct Options {
 Options Parse(int argc, char **argv)
 {
     enum { kProtocol = 1000, kFamily, kType, kFw, kSerial, kAddress, kPassword, kAdapter, kMeter, kFault, kLink, kTrace,
-           kIdentity, kArchive, kArchiveFault, kPace, kModem };
+           kIdentity, kArchive, kArchiveFault, kPace, kModem, kRadio };
     static const option longOptions[] = {
         {"protocol", required_argument, nullptr, kProtocol}, {"family", required_argument, nullptr, kFamily},
         {"type", required_argument, nullptr, kType},         {"fw", required_argument, nullptr, kFw},
@@ -305,7 +331,8 @@ Options Parse(int argc, char **argv)
         {"calibration-delay", required_argument, nullptr, kIdentity}, {"medium", required_argument, nullptr, kIdentity},
         {"version", required_argument, nullptr, kIdentity},  {"readout", required_argument, nullptr, kIdentity},
         {"setaddress", required_argument, nullptr, kIdentity}, {"pace", required_argument, nullptr, kPace},
-        {"modem", no_argument, nullptr, kModem},             {nullptr, 0, nullptr, 0},
+        {"modem", no_argument, nullptr, kModem},             {"radio", required_argument, nullptr, kRadio},
+        {nullptr, 0, nullptr, 0},
     };
     Options o;
     opterr = 0;
@@ -348,6 +375,11 @@ Options Parse(int argc, char **argv)
             o.archive = arg;
             break;
         case kArchiveFault: o.blockFaults.insert(ParseBlockFault(arg)); break;
+        case kRadio: {
+            auto [command, bytes] = ParseRadioGroup(arg);
+            o.radio[command] = std::move(bytes);
+            break;
+        }
         case kLink:
             if (arg.empty()) throw BadOption("empty link path");
             o.link = arg;
@@ -412,6 +444,7 @@ int main(int argc, char **argv)
     if (o.archive == "sample") AddSampleRecords(first, static_cast<std::int64_t>(std::time(nullptr)));
     first.archives.endless = o.archive == "endless";
     first.archives.faults = o.blockFaults;
+    for (const auto &[command, bytes] : o.radio) *first.radio.Group(command) = bytes;
     if (o.adapter) {
         AdapterState a;
         a.address = *o.adapter;

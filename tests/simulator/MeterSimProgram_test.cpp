@@ -61,8 +61,8 @@ int ExitCode(pid_t pid)
     return WEXITSTATUS(status);
 }
 
-// The identification answer of the meter behind the port.
-std::vector<unsigned char> Identification(const std::string &port)
+// The answer of the meter behind the port to a request, up to count bytes.
+std::vector<unsigned char> Ask(const std::string &port, const std::vector<unsigned char> &request, std::size_t count)
 {
     std::vector<unsigned char> answer;
     const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
@@ -71,11 +71,10 @@ std::vector<unsigned char> Identification(const std::string &port)
     tcgetattr(fd, &t);
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
-    const unsigned char probe[] = {0x5A, 0x00, 0x05, 0x01, 0xA1};
-    if (write(fd, probe, sizeof probe) == 5) {
+    if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
         pollfd p{fd, POLLIN, 0};
         unsigned char buf[64];
-        while (answer.size() < 40 && poll(&p, 1, 3000) > 0) {
+        while (answer.size() < count && poll(&p, 1, 3000) > 0) {
             const ssize_t n = read(fd, buf, sizeof buf);
             if (n <= 0) break;
             answer.insert(answer.end(), buf, buf + n);
@@ -83,6 +82,12 @@ std::vector<unsigned char> Identification(const std::string &port)
     }
     close(fd);
     return answer;
+}
+
+// The identification answer of the meter behind the port.
+std::vector<unsigned char> Identification(const std::string &port)
+{
+    return Ask(port, {0x5A, 0x00, 0x05, 0x01, 0xA1}, 40);
 }
 
 } // namespace
@@ -135,12 +140,33 @@ TEST(MeterSimProgram, PrintsThePathKeepsTheLinkAndRemovesItOnTerm)
     rmdir(dir);
 }
 
+TEST(MeterSimProgram, RadioKeySetsItsGroup)
+{
+    char dir[] = "/tmp/meter-sim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/port";
+    int out = -1;
+    const pid_t pid = Start({"--link", link, "--radio", "nbfi-radio=32110F0102"}, out);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(ReadLine(out, 20000).rfind("/dev/pts/", 0), 0u);
+    close(out);
+    const std::vector<unsigned char> answer = Ask(link, {0x5A, 0x00, 0x05, 0x18, 0xA0}, 10);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(ExitCode(pid), 0);
+    rmdir(dir);
+    ASSERT_EQ(answer.size(), 10u);
+    EXPECT_EQ(std::vector<unsigned char>(answer.begin() + 2, answer.begin() + 9),
+              (std::vector<unsigned char>{0x0A, 0x98, 0x32, 0x11, 0x0F, 0x01, 0x02}));
+}
+
 TEST(MeterSimProgram, BadOptionsExitWithTwo)
 {
     for (const std::vector<std::string> &args : {std::vector<std::string>{"--bogus"}, {"--fw", "90x"},
                                                   {"--fault", "late,every=0"}, {"--meter", "colour=red"}, {"stray"},
                                                   {"--mod", "100"}, {"--man", "AbC"}, {"--board", "25"},
-                                                  {"--pipe", "up"}, {"--dn", "1A"}}) {
+                                                  {"--pipe", "up"}, {"--dn", "1A"},
+                                                  {"--radio", "nbfi-radio=1500010F"}, {"--radio", "wifi=00"},
+                                                  {"--radio", "nbfi-radio=1500010FXX"}}) {
         SCOPED_TRACE(args[0]);
         int out = -1;
         const pid_t pid = Start(args, out);
