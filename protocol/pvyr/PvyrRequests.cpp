@@ -92,12 +92,25 @@ int MakerCode(const QString &text)
     return *code;
 }
 
-// count bytes of a hexadecimal text, two characters each; what is missing gives what the
-// shorter piece gives.
-void PutHex(Bytes &out, const QString &text, int count)
+bool IsHexDigit(QChar c)
 {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// count bytes of a hexadecimal text, a digit pair each. The text is exactly its digits, or, with
+// more allowed, begins with them.
+void PutHex(Bytes &out, const QString &text, int count, const char *field, bool more = false)
+{
+    const QString digits = text.left(2 * count);
+    const bool valid = digits.size() == 2 * count && (more || text.size() == digits.size()) &&
+                       std::all_of(digits.begin(), digits.end(), IsHexDigit);
+    if (!valid)
+        throw tk::EConvertError(QStringLiteral("'%1' is not a valid %2 of %3 hexadecimal digits")
+                                    .arg(text, QLatin1String(field))
+                                    .arg(2 * count)
+                                    .toStdString());
     for (int i = 0; i < count; ++i)
-        Put8(out, HexByteToInt(text.mid(2 * i, 2)));
+        Put8(out, HexByteToInt(digits.mid(2 * i, 2)));
 }
 
 bool IsModbusModule(qint32 modCode)
@@ -319,12 +332,9 @@ Request WriteNBFiDataProtocol(const NBFiDataProtocolInput &in)
 
 Request WriteNBFiRadio(const NBFiRadioInput &in)
 {
-    constexpr int uplinks[] = {0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
-                               0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x32};
-    constexpr int downlinks[] = {0x00, 0x01, 0x02, 0x03, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11};
     Request r{CmdWriteNBFiRadio, {}, AnswerTimeout};
-    Put8(r.data, Coded(in.uplinkIndex, uplinks));
-    Put8(r.data, Coded(in.downlinkIndex, downlinks));
+    Put8(r.data, Coded(in.uplinkIndex, NBFiUplinkCodes));
+    Put8(r.data, Coded(in.downlinkIndex, NBFiDownlinkCodes));
     Put8(r.data, Selected(in.bandIndex));
     Put8(r.data, in.txPower);
     Put8(r.data, in.rfPower);
@@ -333,11 +343,10 @@ Request WriteNBFiRadio(const NBFiRadioInput &in)
 
 Request WriteNBFiStack(const NBFiStackInput &in)
 {
-    constexpr int acks[] = {0, 1, 2, 4, 8, 16, 32};
     Request r{CmdWriteNBFiStack, {}, AnswerTimeout};
     Put8(r.data, Selected(in.modeIndex));
     Put8(r.data, Selected(in.handshakeIndex));
-    Put8(r.data, Coded(in.ackIndex, acks));
+    Put8(r.data, Coded(in.ackIndex, NBFiAckCodes));
     Put8(r.data, in.retries);
     Put8(r.data, in.payloadLength);
     Put8(r.data, in.heartbeats);
@@ -350,27 +359,26 @@ Request WriteNBFiIds(const NBFiIdsInput &in)
 {
     Request r{CmdWriteNBFiIds, {}, AnswerTimeout};
     Put8(r.data, 0);
-    PutHex(r.data, in.broadcastId, 3);
+    PutHex(r.data, in.broadcastId, 3, "Broadcast ID");
     Put8(r.data, 0);
-    PutHex(r.data, in.modemId, 3);
-    PutHex(r.data, in.key, 32);
+    PutHex(r.data, in.modemId, 3, "Modem ID", true);
+    PutHex(r.data, in.key, 32, "Key");
     return r;
 }
 
 Request WriteLoRaWANIds(const LoRaWANIdsInput &in)
 {
     Request r{CmdWriteLoRaWANIds, {}, AnswerTimeout};
-    PutHex(r.data, in.devEui, 8);
-    PutHex(r.data, in.appEui, 8);
-    PutHex(r.data, in.appKey, 16);
-    PutHex(r.data, in.devAddr, 4);
+    PutHex(r.data, in.devEui, 8, "DevEUI", true);
+    PutHex(r.data, in.appEui, 8, "AppEUI");
+    PutHex(r.data, in.appKey, 16, "AppKey");
+    PutHex(r.data, in.devAddr, 4, "device address");
     return r;
 }
 
 Request WriteLoRaWANParams(const LoRaWANParamsInput &in)
 {
     constexpr int hourPeriods[] = {3, 4, 5, 6};
-    constexpr int allPeriods[] = {3, 4, 5, 6, 0x10, 0x11, 0x12};
     Request r{CmdWriteLoRaWANParams, {}, AnswerTimeout};
     Put8(r.data, 0);
     Put8(r.data, Selected(in.modeIndex));
@@ -381,7 +389,7 @@ Request WriteLoRaWANParams(const LoRaWANParamsInput &in)
     Put8(r.data, Selected(in.confirmIndex));
     Put8(r.data, in.joinRequests);
     Put8(r.data, in.sendRequests);
-    Put8(r.data, in.minutePeriods ? Coded(in.sendPeriodIndex, allPeriods)
+    Put8(r.data, in.minutePeriods ? Coded(in.sendPeriodIndex, LoRaWANPeriodCodes)
                                   : Coded(in.sendPeriodIndex, hourPeriods));
     Put8(r.data, Selected(in.serviceMsgIndex));
     Put8(r.data, Selected(in.techMsgIndex));

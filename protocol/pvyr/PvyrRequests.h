@@ -123,6 +123,17 @@ Request WritePulseDevices(const std::array<PulseDeviceInput, 4> &devices, const 
 // The meters that clear one log at a time (family 1, family 0 above 0x1101) name it.
 Request ClearLogs(qint32 logKind, const Meter &meter);
 
+// The radio modules' lists: the code on the wire of each item, or the number of items of a list
+// whose item index is its code.
+inline constexpr int NBFiUplinkCodes[] = {0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B,
+                                          0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x32};
+inline constexpr int NBFiDownlinkCodes[] = {0x00, 0x01, 0x02, 0x03, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11};
+inline constexpr int NBFiAckCodes[] = {0, 1, 2, 4, 8, 16, 32};
+inline constexpr int LoRaWANPeriodCodes[] = {3, 4, 5, 6, 0x10, 0x11, 0x12};   // the last three: minutes
+inline constexpr int NBFiBandCount = 21, NBFiModeCount = 5, NBFiHandshakeCount = 2;
+inline constexpr int LoRaWANModeCount = 2, LoRaWANTxPowerCount = 8, LoRaWANDataRateCount = 6,
+                     LoRaWANConfirmCount = 2, LoRaWANPacketPolicyCount = 4, LoRaWANPacketFormatCount = 3;
+
 struct NBFiDataProtocolInput {
     bool w5, daily, weekly, month;
     bool w7, q, v, m, tout, tin, flags;
@@ -143,13 +154,18 @@ struct NBFiStackInput {
 };
 Request WriteNBFiStack(const NBFiStackInput &in);
 
+// Identifiers are hexadecimal texts of either case, one byte a digit pair: the broadcast ID
+// 6 digits, the key 64; of the modem ID the first 6 characters count (a list mark may follow).
+// A text that does not hold its digits raises tk::EConvertError naming the field.
 struct NBFiIdsInput {
-    QString broadcastId, modemId, key;   // hexadecimal texts: 6, 6 and 64 digits
+    QString broadcastId, modemId, key;
 };
 Request WriteNBFiIds(const NBFiIdsInput &in);
 
+// The AppEUI 16 digits, the AppKey 32, the device address 8; of the DevEUI the first 16
+// characters count.
 struct LoRaWANIdsInput {
-    QString devEui, appEui, appKey, devAddr;   // hexadecimal texts: 16, 16, 32 and 8 digits
+    QString devEui, appEui, appKey, devAddr;
 };
 Request WriteLoRaWANIds(const LoRaWANIdsInput &in);
 

@@ -361,21 +361,40 @@ TEST(PvyrRequests, RadioModuleWrites)
     });
 }
 
-TEST(PvyrRequests, IdentifierWritesKeepTheirLengthWhateverTheTexts)
+TEST(PvyrRequests, IdentifierWritesTakeHexadecimalDigitsOfEitherCase)
 {
     const QString key = "00112233445566778899AABBCCDDEEFF0123456789abcdefFEDCBA9876543210";
+    const QString appKey = "000102030405060708090A0B0C0D0E0F";
     ExpectBytes({
         {"NB-Fi identifiers", [&] { return WriteNBFiIds({"FF0000", "0A1b2C", key}); },
          "35 00 FF 00 00 00 0A 1B 2C 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 01 23 45 67 89 AB CD EF FE DC BA 98"
          " 76 54 32 10"},
-        {"short texts: a lone last character, then zeros",
-         [] { return WriteNBFiIds({"ABC", "", "G5x"}); },
-         "35 00 AB 0C 00 00 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-         " 00 00 00 00"},
-        {"LoRaWAN identifiers",
-         [] { return WriteLoRaWANIds({"0011223344556677", "0A1B2C3D4F010001", "000102030405060708090A0B0C0D0E0F", "DEADBEEF"}); },
+        {"a list mark after the modem ID", [&] { return WriteNBFiIds({"ff0000", "00ABCD * 12345678", key}); },
+         "35 00 FF 00 00 00 00 AB CD 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 01 23 45 67 89 AB CD EF FE DC BA 98"
+         " 76 54 32 10"},
+        {"LoRaWAN identifiers", [&] { return WriteLoRaWANIds({"0011223344556677", "0A1B2C3D4F010001", appKey, "deadbeef"}); },
+         "31 00 11 22 33 44 55 66 77 0A 1B 2C 3D 4F 01 00 01 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F DE AD BE EF"},
+        {"a list mark after the DevEUI",
+         [&] { return WriteLoRaWANIds({"0011223344556677 * 1", "0A1B2C3D4F010001", appKey, "DEADBEEF"}); },
          "31 00 11 22 33 44 55 66 77 0A 1B 2C 3D 4F 01 00 01 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F DE AD BE EF"},
     });
-    EXPECT_EQ(WriteNBFiIds({"", "", ""}).data.size(), 40u);
-    EXPECT_EQ(WriteLoRaWANIds({"", "", "", ""}).data.size(), 36u);
+    // Short or foreign texts have no bytes: the write is refused, naming the field.
+    ExpectRefused({
+        {"short broadcast ID", [&] { return WriteNBFiIds({"ABC", "0A1B2C", key}); }},
+        {"long broadcast ID", [&] { return WriteNBFiIds({"FF00000", "0A1B2C", key}); }},
+        {"empty modem ID", [&] { return WriteNBFiIds({"FF0000", "", key}); }},
+        {"modem ID not hexadecimal", [&] { return WriteNBFiIds({"FF0000", "G5x123", key}); }},
+        {"short key", [&] { return WriteNBFiIds({"FF0000", "0A1B2C", key.left(63)}); }},
+        {"key with a blank", [&] { return WriteNBFiIds({"FF0000", "0A1B2C", " " + key.mid(1)}); }},
+        {"short DevEUI", [&] { return WriteLoRaWANIds({"001122334455667", "0A1B2C3D4F010001", appKey, "DEADBEEF"}); }},
+        {"AppEUI with a sign", [&] { return WriteLoRaWANIds({"0011223344556677", "+A1B2C3D4F010001", appKey, "DEADBEEF"}); }},
+        {"empty AppKey", [&] { return WriteLoRaWANIds({"0011223344556677", "0A1B2C3D4F010001", "", "DEADBEEF"}); }},
+        {"long device address", [&] { return WriteLoRaWANIds({"0011223344556677", "0A1B2C3D4F010001", appKey, "DEADBEEF0"}); }},
+    });
+    try {
+        WriteNBFiIds({"FF0000", "0A1B2C", ""});
+        ADD_FAILURE() << "an empty key was taken";
+    } catch (const tk::EConvertError &e) {
+        EXPECT_NE(std::string(e.what()).find("Key"), std::string::npos) << e.what();
+    }
 }
