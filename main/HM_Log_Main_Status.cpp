@@ -4,6 +4,8 @@
 
 #include "Colors.h"
 #include "ExchangeTexts.h"
+#include "LoRaWAN_Config.h"
+#include "NBFi_Config.h"
 #include "Other.h"
 #include "PulsesCheck.h"
 #include "RequestStart.h"
@@ -62,6 +64,11 @@ void TFrm_HM_Log::HM_ErrMsg_Read()
     } else if (RequestKind == ReqProtectedWrite && ExpectedCmd == ProtectedWriteCommand(RequestStep)) {
         StartRequest(RequestStep == WriteStepChangePassword ? ReqCloseSessionNewPsw : ReqCloseSession,
                      NextStepInterval);
+        // A list entry is marked as written only once the meter has taken it.
+        if (RequestStep == WriteStepNBFiIds)
+            Frm_NBFi_Cfg->IdentifiersAccepted();
+        else if (RequestStep == WriteStepLoRaWANIds)
+            Frm_LoRaWAN_Cfg->IdentifiersAccepted();
         TFrm_PlsChk *check = Frm_PlsChk;
         if (check->CheckStep == 1 || check->CheckStep == 2) {
             // The pulse check leaves the session to the meter and goes on with its own steps.

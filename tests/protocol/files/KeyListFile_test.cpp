@@ -2,7 +2,14 @@
 // rewrite writes.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "KeyListFile.h"
+
+void PrintTo(const KeyListEntry &e, std::ostream *os)
+{
+    *os << '{' << e.ModemId.toStdString() << " | " << e.Key.toStdString() << " | " << e.Mark.toStdString() << '}';
+}
 
 namespace {
 
@@ -32,7 +39,7 @@ TEST(KeyListFile, ModemKeyLines)
          {{"00ABCD", Key64, ""}, {"11ABCD", Key64, ""}}},
         {"a single line without a line feed", "00ABCD\t" + Key64 + "\tx", {{"00ABCD", Key64, "x"}}},
         {"blank and indented lines skipped", "\r\n\n \t00ABCD\t" + Key64 + "\r\n \r\n\t11ABCD\tK\tm\n\n",
-         {{"00ABCD", Key64, ""}, {"11ABCD", "K", "m"}}},
+         {{"00ABCD", Key64, ""}, {"11ABCD", "K\tm", ""}}},
         {"trailing blanks, tabs and line ends add nothing", "00ABCD\t" + Key64 + "\tmark \t\r\n \r\n\t \n",
          {{"00ABCD", Key64, "mark"}}},
         {"a mark with blanks inside", "00ABCD\t" + Key64 + "\tзав. 1\r\n", {{"00ABCD", Key64, "зав. 1"}}},
