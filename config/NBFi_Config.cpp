@@ -8,7 +8,6 @@
 #include "IdentAnswer.h"
 #include "IrDA_Cfg.h"
 #include "Other.h"
-#include "PvyrFrame.h"
 #include "RadioAnswers.h"
 #include "RequestStart.h"
 #include "ValueFormat.h"
@@ -20,7 +19,7 @@ bool RadioModuleProtocol()
     ShowExchangeStatus(QString());
     if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolPVYR)
         return true;
-    ShowExchangeStatus(QStringLiteral("Выполнении данной команды по выбранному интерфейсу невозможно"));
+    RefuseForInterface();
     return false;
 }
 
@@ -28,9 +27,7 @@ void SendRadioModuleRead(int cmd)
 {
     if (!RadioModuleProtocol())
         return;
-    TFrm_HM_Log *m = Frm_HM_Log;
-    m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, m->PvyrAddressByte(), std::uint8_t(cmd), {}));
-    SendSingleFrame(cmd, AnswerTimeout);
+    SendPvyrFrame(pvyr::Request{std::uint8_t(cmd), {}, AnswerTimeout});
 }
 
 bool StartRadioModuleWrite(int step)
