@@ -43,10 +43,10 @@ KeyListEntry EntryOf(QByteArrayView line, KeyListFormat format)
 
 std::optional<std::vector<KeyListEntry>> ReadKeyListText(const QByteArray &bytes, KeyListFormat format)
 {
-    QByteArrayView text(bytes);
+    QByteArrayView text = Trimmed(bytes);
+    // Skipped wherever it stands before the first line, so no identifier ever begins with it.
     if (text.startsWith(QByteArrayView("\xEF\xBB\xBF")))
-        text = text.sliced(3);
-    text = Trimmed(text);
+        text = Trimmed(text.sliced(3));
     std::vector<KeyListEntry> entries;
     while (!text.isEmpty()) {
         if (entries.size() == std::size_t(KeyListCapacity))

@@ -2,7 +2,7 @@
 // mark) and LoRaWAN DevEUIs (".dui": DevEUI, mark). Bytes in, bytes out: no code page is applied,
 // so whatever a mark holds is written back as it came.
 //
-// Reading: a line feed ends a line; a UTF-8 byte-order mark at the start is skipped; blank lines
+// Reading: a line feed ends a line; a UTF-8 byte-order mark before the first line, blank lines
 // and what indents a line are skipped; each field is cut by position from the line, then trimmed
 // of every byte up to 32 (so blanks or tabs may separate the fields), a last line without a line
 // feed counts. Writing: ".tsv" ID TAB key TAB mark CR LF, ".dui" DevEUI TAB mark LF.

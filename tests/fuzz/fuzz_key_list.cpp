@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (format == KeyListFormat::DevEuis)
             FUZZ_CHECK(e.Key.isEmpty() && e.Mark.size() <= 64, "DevEUI entry from " + Escaped(text));
         const bool fullKey = format == KeyListFormat::DevEuis || e.Key.size() == 64 || e.Mark.isEmpty();
-        if (e.ModemId.size() == idWidth && fullKey)
+        // Written first, an identifier opening with a byte-order mark would lose it on reading.
+        if (e.ModemId.size() == idWidth && fullKey && !e.ModemId.startsWith("\xEF\xBB\xBF"))
             shaped.push_back(e);
     }
 

@@ -48,6 +48,7 @@ TEST(KeyListFile, ModemKeyLines)
         {"a code page 1251 mark kept byte for byte", "00ABCD\t" + Key64 + "\t\xCF\xF0\xE8\xE1\xEE\xF0\r\n",
          {{"00ABCD", Key64, "\xCF\xF0\xE8\xE1\xEE\xF0"}}},
         {"a UTF-8 byte-order mark skipped", "\xEF\xBB\xBF" "00ABCD\t" + Key64 + "\r\n", {{"00ABCD", Key64, ""}}},
+        {"a byte-order mark after blanks skipped too", " \r\n\xEF\xBB\xBF \t00ABCD\t" + Key64, {{"00ABCD", Key64, ""}}},
         {"an empty file", "", {}},
         {"only blank lines", " \r\n\t\r\n", {}},
     };
