@@ -372,7 +372,7 @@ TEST(SendMsgPvyr, ProtectedWritesFromTheirWindows)
              Frm_HM_Log->LogKind = LogDay;
          },
          "5A 00 06 33 43 0D", 2000},
-        {"NB-Fi data protocol", WriteStepNBFiDataProtocol, {}, "5A 00 09 34 87 BF 05 A0 E1", 1000},
+        {"NB-Fi data protocol (\"Water 7\" clears \"Water 5\")", WriteStepNBFiDataProtocol, {}, "5A 00 09 34 07 BF 05 A0 38", 1000},
         {"NB-Fi radio", WriteStepNBFiRadio, {}, "5A 00 0A 38 21 0A 00 01 0F 6C", 1000},
         {"NB-Fi stack", WriteStepNBFiStack, {}, "5A 00 13 39 02 01 10 02 08 FF 00 00 A8 C0 00 27 8D 00 A1", 1000},
         {"NB-Fi identifiers", WriteStepNBFiIds, {},
