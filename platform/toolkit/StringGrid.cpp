@@ -1,5 +1,6 @@
 #include "StringGrid.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +9,8 @@
 #include <QStyleOption>
 
 #include <algorithm>
+
+#include "StringGridAccessible.h"
 
 namespace tk {
 
@@ -23,9 +26,17 @@ StringGrid::StringGrid(QWidget *parent)
     : QAbstractScrollArea(parent), defaultColWidth_(kDefaultColWidth),
       rowHeight_(fontMetrics().height() + 2 * kTextInset)
 {
+    StringGridAccessible::InstallFactory();
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(kHorizontalStep);
+}
+
+StringGrid::~StringGrid()
+{
+    // Qt releases the accessible table only after this part of the grid is gone.
+    if (accessible_)
+        accessible_->grid_ = nullptr;
 }
 
 QString StringGrid::Cells(int col, int row) const
@@ -37,11 +48,14 @@ void StringGrid::SetCells(int col, int row, const QString &text)
 {
     if (row < 0 || col < 0 || row >= rows_ || col >= ColCount())
         return;
+    const bool announce = QAccessible::isActive() && Cells(col, row) != text;
     if (text.isEmpty())
         cells_.remove(Key(col, row));
     else
         cells_.insert(Key(col, row), text);
     viewport()->update();
+    if (announce)
+        StringGridAccessible::CellWritten(this, col, row);
 }
 
 int StringGrid::RowCount() const
@@ -52,6 +66,7 @@ int StringGrid::RowCount() const
 void StringGrid::SetRowCount(int rows)
 {
     rows = qMax(0, rows);
+    const int before = rows_;
     if (rows < rows_)
         cells_.removeIf([rows](const QHash<quint64, QString>::iterator &it) { return int(it.key() >> 32) >= rows; });
     rows_ = rows;
@@ -59,6 +74,8 @@ void StringGrid::SetRowCount(int rows)
         row_ = col_ = -1;
     UpdateScrollBars();
     viewport()->update();
+    if (rows != before)
+        StringGridAccessible::CountsChanged(this, before, ColCount());
 }
 
 int StringGrid::ColCount() const
@@ -69,13 +86,16 @@ int StringGrid::ColCount() const
 void StringGrid::SetColCount(int cols)
 {
     cols = qMax(0, cols);
-    if (cols < ColCount())
+    const int before = ColCount();
+    if (cols < before)
         cells_.removeIf([cols](const QHash<quint64, QString>::iterator &it) { return int(quint32(it.key())) >= cols; });
     colWidths_.resize(size_t(cols), defaultColWidth_);
     if (col_ >= cols)
         row_ = col_ = -1;
     UpdateScrollBars();
     viewport()->update();
+    if (cols != before)
+        StringGridAccessible::CountsChanged(this, rows_, before);
 }
 
 int StringGrid::FixedRows() const
@@ -371,10 +391,13 @@ void StringGrid::keyPressEvent(QKeyEvent *e)
 
 void StringGrid::MoveCurrent(int col, int row)
 {
+    const bool moved = row != row_ || col != col_;
     row_ = row;
     col_ = col;
     ScrollIntoView(col, row);
     viewport()->update();
+    if (moved)
+        StringGridAccessible::CurrentMoved(this);
 }
 
 void StringGrid::ScrollIntoView(int col, int row)

@@ -2,7 +2,8 @@
 // written hold a string, so a table of thousands of empty rows costs nothing at start-up; it
 // has no item model, no header views and no editor. Row 0 onwards are the program's rows: the
 // first FixedRows are the heading, painted bold and kept in place while the data rows scroll.
-// Used in layouts as a promoted widget (header "StringGrid.h", class tk::StringGrid).
+// Used in layouts as a promoted widget (header "StringGrid.h", class tk::StringGrid). Screen
+// readers and UI automation read it as a table (StringGridAccessible.h).
 #pragma once
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -11,10 +12,13 @@
 
 namespace tk {
 
+class StringGridAccessible;
+
 class StringGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit StringGrid(QWidget *parent = nullptr);
+    ~StringGrid() override;
     QString Cells(int col, int row) const;
     void SetCells(int col, int row, const QString &text);   // outside the grid: ignored
     int RowCount() const;
@@ -58,6 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    friend class StringGridAccessible;
     static quint64 Key(int col, int row) { return quint64(quint32(row)) << 32 | quint32(col); }
     int ColLeft(int col) const;
     int TotalWidth() const;
@@ -79,6 +84,7 @@ private:
     int col_ = -1;
     int pressedRow_ = -1;
     int pressedCol_ = -1;
+    StringGridAccessible *accessible_ = nullptr;   // while a client has asked for the table
 };
 
 } // namespace tk
