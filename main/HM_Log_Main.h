@@ -79,6 +79,11 @@ public:
     quint8 AnswerErrorShown = 0;
     qint32 AnswerTimeoutMs = 1000;   // time-out of the request in progress
     quint8 FrameWritten = 0;         // the last send reached the port
+    // The first bytes of the frame last sent (all of it when shorter): whom it went to and what
+    // it asked, so that an answer is taken only for its own request.
+    static constexpr int SentHeadSize = 6;
+    quint8 SentHead[SentHeadSize] = {};
+    qint32 SentHeadLen = 0;
     qint32 MBusAnswerAddr = 0;
     QString TextLineBuf;           // unfinished line of the modem terminal's text mode
     qint32 FlowTestIdleTicks = 0;  // flow-test stream reader
@@ -186,6 +191,9 @@ public:
     // Arms the answer time-out again with the request's own interval: an answer that has begun
     // and stops half-way ends like silence, one still arriving is never cut.
     void RestartAnswerTimeout();
+    // Takes the first count bytes out of the frame buffer; what follows them moves to its start,
+    // and the frame start with it, so it never lies beyond the bytes held.
+    void DropReceived(int count);
     // Adds a line to the exchange log (the remote-access window's memo).
     void AddExchangeLogLine(const QString &line);
     // The failure text of an answer check in status panel 0.
@@ -197,6 +205,9 @@ public:
     // leaves one or two; the modem's text lines. Each returns at once for another protocol.
     void ReceiveMBus();
     void ReceiveMBusShort();
+    // Whole long frames from another device than the one asked, ahead of its answer, go before
+    // the answer is looked for.
+    void DropOtherMBusFrames();
     void ReceiveTextLines();
     // The M-Bus record at FrameStart into the control that shows it; FrameStart moves past it
     // (identification/HM_Log_Main_MBusRecords.cpp).
@@ -209,6 +220,9 @@ public:
 
     // ---- Modbus (main/HM_Log_Main_ModBus*.cpp, identification/HM_Log_Main_Modbus*.cpp) ----
     void ReceiveModbus();   // the Modbus branch of OnReceiveChars
+    // Whole frames that are not the request's answer, ahead of it, go before the answer is looked
+    // for: another address's or function's silently, a read of another length with its text.
+    void DropOtherModbusAnswers();
     // Where the read answer being decoded keeps its registers: the first data byte, and how
     // many registers it carries from there. The decoders never read beyond them.
     qint32 MbDataStart = 3;

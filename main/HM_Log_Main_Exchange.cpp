@@ -50,6 +50,8 @@ void TFrm_HM_Log::SendFrame(int expectedCmd, int timeoutMs)
     AnswerErrorShown = 0;
     AnswerTimeoutMs = timeoutMs;
     FrameWritten = 0;
+    SentHeadLen = std::clamp(TxLen, 0, SentHeadSize);
+    std::copy_n(FrameBuf, SentHeadLen, SentHead);
     if (SerialPort && SerialPort->Connected()) {
         // What is still queued belongs to an earlier request and must not start this answer.
         SerialPort->ClearBuffers();

@@ -60,6 +60,23 @@ void TFrm_HM_Log::ShowMBusAnswerError(const QString &text)
     AnswerErrorShown = 1;
 }
 
+void TFrm_HM_Log::DropOtherMBusFrames()
+{
+    if (!MBusChosen())
+        return;
+    // An acknowledgement names no device: only long frames are told apart.
+    const std::optional<quint8> asked = mbus::AnsweringAddress({SentHead, std::size_t(SentHeadLen)});
+    if (!asked)
+        return;
+    for (;;) {
+        const mbus::LongFrame f = mbus::CheckLongFrame({FrameBuf, std::size_t(RxCount)});
+        if (f.check != mbus::LongCheck::Valid || FrameBuf[f.start + mbus::LongA] == *asked)
+            return;
+        // A device asked before, answering late.
+        DropReceived(f.ChecksumPos() + 2);
+    }
+}
+
 void TFrm_HM_Log::ReceiveMBus()
 {
     if (!MBusChosen())
@@ -221,5 +238,5 @@ void TFrm_HM_Log::ReceiveTextLines()
             i += 2;   // the CR and the LF taken to follow it
         }
     }
-    RxCount = 0;
+    DropReceived(RxCount);
 }

@@ -31,17 +31,53 @@ void AwaitBusRunStep(TFrm_HM_Log &m)
 void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix);
 void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a);
 
+// The factory edition's diagnostics: registers asked, the answer's count byte, bytes held.
+QString DiagnosticSuffix(const TFrm_HM_Log &m, std::span<const quint8> rx)
+{
+    if (m.EditionCode != EditionFactory || rx.size() < 3)
+        return {};
+    const int countByte = rx[1] == mb::MbReadBySerial && rx.size() > 8 ? rx[8] : rx[2];
+    return QStringLiteral(" (Rg-%1/Pk-%2/Bf-%3)").arg(m.MbRegCount).arg(countByte).arg(rx.size());
+}
+
+// The request an answer is looked for: where the last frame went and what it asked.
+mb::Request SentRequest(const TFrm_HM_Log &m)
+{
+    if (m.SentHeadLen < 2)
+        return {};
+    return {m.SentHead[0], m.SentHead[1], m.MbRegCount};
+}
+
 } // namespace
+
+void TFrm_HM_Log::DropOtherModbusAnswers()
+{
+    if (Frm_IrDA_Cfg->ProtocolIndex != TFrm_IrDA_Cfg::ProtocolModbus)
+        return;
+    const mb::Request request = SentRequest(*this);
+    for (;;) {
+        const std::span<const quint8> rx(FrameBuf, std::size_t(RxCount));
+        const mb::Answer a = mb::CheckAnswer(rx, request);
+        if (a.kind == mb::Answer::WrongCount) {
+            // The request's own read, but not the registers it asked for: nothing of it is shown,
+            // and its answer may still follow in time.
+            const std::span<const quint8> frame = rx.first(std::size_t(a.length));
+            AddExchangeLogLine(ReceivedFrameLine(QTime::currentTime(), frame));
+            ShowExchangeStatus(ExchangeError(QStringLiteral("Полученное количество данных не соответствует запрашиваемому"))
+                               + DiagnosticSuffix(*this, frame));
+            AnswerErrorShown = 1;
+        } else if (a.kind != mb::Answer::Foreign) {
+            return;
+        }
+        DropReceived(a.length);
+    }
+}
 
 void TFrm_HM_Log::ReceiveModbus()
 {
     const std::span<const quint8> rx(FrameBuf, std::size_t(RxCount));
-    const mb::Answer a = mb::CheckAnswer(rx);
-    // The factory edition's diagnostics: registers asked, the answer's count byte, bytes held.
-    const int countByte = rx[1] == mb::MbReadBySerial && RxCount > 8 ? rx[8] : rx[2];
-    const QString suffix = EditionCode == EditionFactory
-                               ? QStringLiteral(" (Rg-%1/Pk-%2/Bf-%3)").arg(MbRegCount).arg(countByte).arg(RxCount)
-                               : QString();
+    const mb::Answer a = mb::CheckAnswer(rx, SentRequest(*this));
+    const QString suffix = DiagnosticSuffix(*this, rx);
     if (a.kind == mb::Answer::BadChecksum) {
         // An answer still arriving fails too: it is checked again with its next bytes, and if
         // none come, the time-out ends it with this text kept.

@@ -66,6 +66,10 @@ void TFrm_HM_Log::OnReceiveChars(QObject *)
     }
     if (AnswerDone)
         return;
+    // Before anything counts as this request's answer: what belongs to another request neither
+    // stops its time-out nor stands for its answer.
+    DropOtherModbusAnswers();
+    DropOtherMBusFrames();
     if (RxCount <= 2) {
         ReceiveMBusShort();
         return;
@@ -91,6 +95,14 @@ void TFrm_HM_Log::RestartAnswerTimeout()
     ExTOTimer->SetEnabled(false);
     ExTOTimer->SetInterval(AnswerTimeoutMs);
     ExTOTimer->SetEnabled(true);
+}
+
+void TFrm_HM_Log::DropReceived(int count)
+{
+    count = std::clamp(count, 0, RxCount);
+    std::copy(FrameBuf + count, FrameBuf + RxCount, FrameBuf);
+    RxCount -= count;
+    FrameStart = 0;
 }
 
 void TFrm_HM_Log::AddExchangeLogLine(const QString &line)

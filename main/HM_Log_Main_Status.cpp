@@ -40,7 +40,7 @@ void TFrm_HM_Log::HM_ErrMsg_Read()
             ShowCalibrationPoint(status);
         else
             ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена.") + StatusErrorText(status));
-        RxCount = 0;
+        DropReceived(RxCount);
         return;   // the chain stops; a failed write leaves the session to the meter
     }
 
@@ -77,6 +77,6 @@ void TFrm_HM_Log::HM_ErrMsg_Read()
             check->Timer_Check->SetEnabled(true);
         }
     } else {
-        RxCount = 0;
+        DropReceived(RxCount);
     }
 }

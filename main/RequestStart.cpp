@@ -26,8 +26,17 @@ bool AskMeterPassword()
     return false;
 }
 
+namespace {
+
+// The time-out of a request given up or already answered must not fall in the new request's
+// pause, where it would switch the step timer off before the request goes out.
+void StopEarlierTimeout() { Frm_HM_Log->ExTOTimer->SetEnabled(false); }
+
+} // namespace
+
 void StartRequest(qint32 kind, int interval)
 {
+    StopEarlierTimeout();
     Frm_HM_Log->RequestKind = kind;
     Frm_HM_Log->ExTimer->SetInterval(interval);
     Frm_HM_Log->ExTimer->SetEnabled(true);
@@ -42,6 +51,7 @@ void StartReadChain(qint32 selector)
 void ContinueReadChain(qint32 selector)
 {
     Frm_HM_Log->ReadAllSelector = selector;
+    StopEarlierTimeout();
     Frm_HM_Log->ExTimer->SetEnabled(true);
 }
 

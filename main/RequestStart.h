@@ -1,7 +1,8 @@
 // The few ways a window starts a request on the main window's exchange engine. These are the
 // only places that set RequestKind for a new request and arm the step timer ExTimer: a read
 // chain, the password chain of a protected write, a step list, an archive block, a single
-// frame; and the password prompt that protected commands show first.
+// frame; and the password prompt that protected commands show first. Each stops the time-out of
+// the request before, which would otherwise cancel the new one before it is sent.
 #pragma once
 #include <initializer_list>
 #include <vector>

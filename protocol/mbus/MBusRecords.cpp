@@ -6,6 +6,7 @@ namespace {
 
 constexpr quint8 StartByte = 0x68;
 constexpr quint8 StopByte = 0x16;
+constexpr quint8 ShortStartByte = 0x10;
 constexpr quint8 ExtensionBit = 0x80;
 constexpr quint8 FillerDif = 0x2F;
 constexpr quint32 PlainTextVif = 0x7C;
@@ -68,6 +69,18 @@ LongFrame CheckLongFrame(std::span<const quint8> held)
     }
     f.check = LongCheck::Valid;
     return f;
+}
+
+std::optional<quint8> AnsweringAddress(std::span<const quint8> request)
+{
+    std::optional<quint8> a;
+    if (request.size() >= 5 && request[0] == ShortStartByte)
+        a = request[2];
+    else if (request.size() >= 6 && request[0] == StartByte && request[3] == StartByte)
+        a = request[LongA];
+    if (a && *a > MaxPrimaryAddress)
+        return std::nullopt;
+    return a;
 }
 
 Record ParseRecord(std::span<const quint8> frame, int pos, int end)

@@ -1,5 +1,7 @@
 #include "ModbusAnswer.h"
 
+#include <array>
+
 #include "PvyrFrame.h"
 
 namespace mb {
@@ -35,23 +37,36 @@ Block BlockOf(int first)
     return Block::None;
 }
 
-Answer CheckAnswer(std::span<const quint8> rx)
+namespace {
+
+bool FromRequest(const Request &request, quint8 address, quint8 function)
+{
+    if (request.address == MbBroadcastAddress)
+        return false;
+    if (request.address != MbTestAddress && address != request.address)
+        return false;
+    return function == request.function || function == (request.function | MbExceptionFlag);
+}
+
+// One frame whose CRC is right.
+Answer Judge(std::span<const quint8> rx, const Request &request)
 {
     Answer a;
     const int size = int(rx.size());
-    if (size < 2 || pvyr::Crc16Modbus(rx) != 0)
-        return a;
+    a.length = size;
     a.function = rx[1];
+    if (!FromRequest(request, rx[0], a.function)) {
+        a.kind = Answer::Foreign;
+        return a;
+    }
     switch (a.function) {
     case MbRead:
         a.kind = Answer::ReadShort;
         if (size >= 5) {
             a.byteCount = rx[2];
             a.dataStart = 3;
-            if (size - 5 == a.byteCount) {
+            if (size - 5 == a.byteCount)
                 a.kind = Answer::Read;
-                a.dataBytes = a.byteCount;
-            }
         }
         break;
     case MbReadBySerial:
@@ -59,10 +74,8 @@ Answer CheckAnswer(std::span<const quint8> rx)
         if (size >= 11) {
             a.byteCount = rx[8];
             a.dataStart = 9;
-            if (size - 5 == a.byteCount || size - 11 == a.byteCount) {
+            if (size - 5 == a.byteCount || size - 11 == a.byteCount)
                 a.kind = Answer::Read;
-                a.dataBytes = size - 11;
-            }
         }
         break;
     case MbWrite:
@@ -89,7 +102,55 @@ Answer CheckAnswer(std::span<const quint8> rx)
         }
         break;
     }
+    if (a.kind == Answer::Read) {
+        // The data between the head and the CRC; a register more or less is another request's.
+        const int data = size - a.dataStart - 2;
+        if (data == 2 * request.registers)
+            a.dataBytes = data;
+        else
+            a.kind = Answer::WrongCount;
+    }
     return a;
+}
+
+// The lengths the head of a frame at the front gives it (0: none); a read by serial number has
+// one for each form of its count byte.
+std::array<int, 2> HeadLengths(std::span<const quint8> rx)
+{
+    const int size = int(rx.size());
+    if (size < 2)
+        return {};
+    const quint8 function = rx[1];
+    if (function & MbExceptionFlag)
+        return {5, 0};
+    switch (function) {
+    case MbRead: return {size >= 3 ? 5 + rx[2] : 0, 0};
+    case MbReadBySerial: return size >= 9 ? std::array<int, 2>{5 + rx[8], 11 + rx[8]} : std::array<int, 2>{};
+    case MbWrite: return {8, 0};
+    case MbWriteRegBySerial:
+    case MbWriteBySerial: return {14, 0};
+    default: return {};
+    }
+}
+
+} // namespace
+
+Answer CheckAnswer(std::span<const quint8> rx, const Request &request)
+{
+    const int size = int(rx.size());
+    if (size < 2)
+        return {};
+    if (pvyr::Crc16Modbus(rx) == 0)
+        return Judge(rx, request);
+    // Not one frame: another request's whole frame may lead, with this request's answer after it.
+    for (const int n : HeadLengths(rx)) {
+        if (n < 4 || n >= size || pvyr::Crc16Modbus(rx.first(std::size_t(n))) != 0)
+            continue;
+        const Answer a = Judge(rx.first(std::size_t(n)), request);
+        if (a.kind == Answer::Foreign || a.kind == Answer::WrongCount)
+            return a;
+    }
+    return {};
 }
 
 int BoundRegisterCount(int requested, const Answer &answer)

@@ -2,9 +2,10 @@
 // telegram files that seed it: the long-frame check and the record walk never read past the
 // bytes held, a frame is taken only when its records walk to the checksum byte or stop at
 // manufacturer data, every record moves forward within the frame, and bytes after the stop byte
-// change nothing.
+// change nothing; the address a request's answer comes from is read within its bytes.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                        : std::vector<quint8>(data, data + size);
     const mbus::LongFrame f = mbus::CheckLongFrame(bytes);
     const int n = int(bytes.size());
+    // Read as the request sent: its answer comes from a primary address, or from any device.
+    if (const std::optional<quint8> asked = mbus::AnsweringAddress(bytes))
+        FUZZ_CHECK(*asked <= mbus::MaxPrimaryAddress && n >= 5, QString::number(*asked));
     FUZZ_CHECK(f.start >= 0 && f.start <= n, QString::number(f.start));
 
     // Any position, any end: nothing is read past the end given.

@@ -5,12 +5,15 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 #include "BroadcastSet.h"
 #include "CalendarLog.h"
 #include "DevSearch.h"
 #include "ExtInterface.h"
 #include "PulsesCheck.h"
 #include "Remote.h"
+#include "RequestStart.h"
 #include "StringGrid.h"
 
 using namespace enginetest;
@@ -58,6 +61,37 @@ TEST_F(Timeout, AnAnswerThatStopsHalfWayEndsLikeSilence)
     // What is left of it later is not taken for an answer.
     Answer("8700000000");
     EXPECT_EQ(Panel0(), Silent);
+}
+
+// A request still waiting for its answer when another starts: its time-out would fall in the new
+// request's pause and switch the step timer off before the new frame went out.
+TEST_F(Timeout, EveryRequestStarterStopsTheEarlierTimeOut)
+{
+    const std::pair<const char *, std::function<void()>> starters[] = {
+        {"read chain", [] { StartReadChain(ReadSelClock); }},
+        {"read chain going on", [] { ContinueReadChain(ReadSelClock); }},
+        {"password chain", [] { StartPasswordChain(WriteStepClock, NextStepInterval); }},
+        {"step list", [] { StartStepList({StepOpenSession, StepEnd}); }},
+        {"M-Bus step list", [] { StartMBusStepList({StepOpenSession, StepEnd}); }},
+        {"archive block", [] { StartArchiveBlock(ArchiveRepeatInterval); }},
+    };
+    TFrm_HM_Log *m = Frm_HM_Log;
+    for (const auto &[name, start] : starters) {
+        SCOPED_TRACE(name);
+        SendAny(CmdReadIdentification);
+        ASSERT_TRUE(m->ExTOTimer->Enabled());
+        start();
+        EXPECT_FALSE(m->ExTOTimer->Enabled());
+        EXPECT_TRUE(m->ExTimer->Enabled());
+        m->ExTimer->SetEnabled(false);
+    }
+    // A single frame goes out at once with a time-out of its own.
+    SendAny(CmdReadIdentification);
+    m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, 0, CmdReadClock, {}));
+    SendSingleFrame(CmdReadClock, ClearLogsTimeout);
+    EXPECT_EQ(pty.Read(std::size_t(m->TxLen), 2000).size(), std::size_t(m->TxLen));
+    EXPECT_TRUE(m->ExTOTimer->Enabled());
+    EXPECT_EQ(m->ExTOTimer->Interval(), ClearLogsTimeout);
 }
 
 TEST_F(Timeout, ArchiveBlockIsSentFiveTimesThenSkipped)

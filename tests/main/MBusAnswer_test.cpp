@@ -45,10 +45,11 @@ std::string HexText(const std::vector<std::uint8_t> &bytes)
     return s;
 }
 
-// A RSP_UD from address 1 with identification 12345678, manufacturer AAA, version 7, medium 04.
-std::string Rsp(const std::string &records, int c = 0x08, int ci = 0x72)
+// A RSP_UD from address 1 (or a) with identification 12345678, manufacturer AAA, version 7,
+// medium 04.
+std::string Rsp(const std::string &records, int c = 0x08, int ci = 0x72, int a = 0x01)
 {
-    std::vector<std::uint8_t> body{std::uint8_t(c), 0x01, std::uint8_t(ci), 0x78, 0x56, 0x34, 0x12, 0x21, 0x04,
+    std::vector<std::uint8_t> body{std::uint8_t(c), std::uint8_t(a), std::uint8_t(ci), 0x78, 0x56, 0x34, 0x12, 0x21, 0x04,
                                    0x07, 0x04, 0x00, 0x00, 0x00, 0x00};
     const auto rec = Hex(records.c_str());
     body.insert(body.end(), rec.begin(), rec.end());
@@ -314,6 +315,32 @@ TEST_F(MBusAnswer, AcknowledgementsMoveTheListOn)
 
 // An acknowledgement and a long frame each complete the answer: bytes that come after them in
 // later events neither turn the acknowledgement into a two-byte error nor decode the frame again.
+// A long frame names the meter that sends it: another meter's is no answer to this request, whose
+// time-out runs on and whose own frame is still taken; at the test address any meter answers.
+TEST_F(MBusAnswer, LongFrameOfAnotherMeterIsNotTheAnswer)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    ClearPanels();
+    Frm_HM_Log->StatusBar->SetPanelText(0, "-");
+    Request();
+    const int lines = Log().size();
+    Answer(Rsp("041339300000", 0x08, 0x72, 0x02).c_str());
+    EXPECT_EQ(Panel0(), "-");
+    EXPECT_TRUE(PanelsUntouched());
+    EXPECT_EQ(Log().size(), lines);
+    EXPECT_EQ(m->RxCount, 0);
+    EXPECT_TRUE(m->ExTOTimer->Enabled());
+    Answer((Rsp("041339300000", 0x08, 0x72, 0x03) + Rsp("041339300000")).c_str());
+    EXPECT_EQ(Panel0(), Ok);
+    EXPECT_EQ(m->MBusAnswerAddr, 1);
+    EXPECT_EQ(LastLine().section("]:   ", 1).remove(' '), QString::fromStdString(Rsp("041339300000")));
+
+    Send("107BFE7916", 0x7B);
+    Answer(Rsp("041339300000", 0x08, 0x72, 0x02).c_str());
+    EXPECT_EQ(Panel0(), Ok);
+    EXPECT_EQ(m->MBusAnswerAddr, 2);
+}
+
 TEST_F(MBusAnswer, BytesAfterACompletedAnswerChangeNothing)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
@@ -430,6 +457,24 @@ TEST_F(MBusAnswer, TextLines)
     EXPECT_EQ(Frm_HM_Log->TextLineBuf, "AAA");
 }
 
+// The modem's lines take the bytes held, an unfinished frame's start with them: a proprietary
+// answer read afterwards starts within what is held.
+TEST_F(MBusAnswer, TextLinesLeaveNoFrameStartBeyondTheBytesHeld)
+{
+    Request();
+    Answer("AABBCCDD6820206808017278");
+    EXPECT_EQ(Frm_HM_Log->FrameStart, 4);
+    Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolTextLines;
+    Answer("4F4B0D0A");
+    EXPECT_EQ(Frm_HM_Log->RxCount, 0);
+    EXPECT_EQ(Frm_HM_Log->FrameStart, 0);
+    Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolPVYR;
+    Frm_HM_Log->StatusBar->SetPanelText(0, "-");
+    Answer("5A0006");
+    EXPECT_EQ(Frm_HM_Log->RxCount, 3);
+    EXPECT_EQ(Panel0(), "-") << "an unfinished answer waits";
+}
+
 // The outside telegrams, whole and one byte per event.
 struct Outcome {
     enum { Taken, Command, Refused, Short, Waiting } kind;
@@ -453,7 +498,8 @@ protected:
                     kind = notTaken.at(key);
             ClearPanels();
             Frm_HM_Log->StatusBar->SetPanelText(0, "-");
-            Request();
+            // At the test address, where any meter answers with its own address.
+            Send("107BFE7916", 0x7B);
             const int lines = Log().size();
             if (perByte) {
                 AnswerByteByByte(file.bytes);

@@ -1,8 +1,8 @@
 // The program's windows with Modbus chosen, and Modbus answers handed to the receive branch as
-// if they had just arrived for the request in MbRegAddr and MbRegCount: for tables of answers
-// that need no line.
+// if they had just arrived for the last request: for tables of answers that need no line.
 //
-//   Request(0x1000, 22);                        what the answer is to
+//   Request(0x1000, 22);                        what the answer is to: a read at address 1
+//   Request(0x2000, 2, 0x10);                   a write; by serial number (0x41-0x43) to 0xFD
 //   Receive(ReadAnswer({0x0000, 0x0001}));      01 03, byte count, registers, CRC added
 //   Receive("01830204", false);                 bytes as they stand
 #pragma once
@@ -65,10 +65,20 @@ protected:
         tk::SetDecimalSeparator(QChar());
         windows.reset();
     }
-    static void Request(int first, int count)
+    // Sends the request's head on the closed port, as its sender would.
+    static void Request(int first, int count, quint8 function = 0x03, quint8 address = 0x01)
     {
-        Frm_HM_Log->MbRegAddr = first;
-        Frm_HM_Log->MbRegCount = count;
+        TFrm_HM_Log *m = Frm_HM_Log;
+        if (function >= 0x41 && function <= 0x43)
+            address = 0xFD;
+        const std::vector<std::uint8_t> frame = WithCrc(
+            {address, function, std::uint8_t(first >> 8), std::uint8_t(first), std::uint8_t(count >> 8), std::uint8_t(count)});
+        std::copy(frame.begin(), frame.end(), m->FrameBuf);
+        m->TxLen = int(frame.size());
+        m->MbRegAddr = first;
+        m->MbRegCount = count;
+        m->SendFrame(function, AnswerTimeout);
+        m->ExTOTimer->SetEnabled(false);
     }
     static void Receive(std::vector<std::uint8_t> bytes, bool addCrc = true)
     {
@@ -78,7 +88,10 @@ protected:
         std::copy(bytes.begin(), bytes.end(), m->FrameBuf);
         m->RxCount = int(bytes.size());
         m->AnswerDone = 0;
-        m->ReceiveModbus();
+        // In the receive handler's order: other requests' frames go first.
+        m->DropOtherModbusAnswers();
+        if (m->RxCount > 2)
+            m->ReceiveModbus();
     }
     static void Receive(const char *hex, bool addCrc = true) { Receive(enginetest::Hex(hex), addCrc); }
 

@@ -58,38 +58,40 @@ TEST_F(ModbusAnswer, AnswersAndTheirTexts)
     struct Case {
         const char *name;
         int first, count;
+        quint8 function;
         std::vector<std::uint8_t> bytes;
         const char *text;
     };
     const Case cases[] = {
-        {"read of no known block", 0x0400, 1, WithCrc(ReadAnswer({7})), BadRegister},
-        {"longer than its count", 0x1000, 2, WithCrc({0x01, 0x03, 0x02, 0x00, 0x01, 0x00, 0x02}),
+        {"read of no known block", 0x0400, 1, 0x03, WithCrc(ReadAnswer({7})), BadRegister},
+        {"longer than its count", 0x1000, 2, 0x03, WithCrc({0x01, 0x03, 0x02, 0x00, 0x01, 0x00, 0x02}),
          "Извините, ошибка обмена. Получен не весь пакет"},
-        {"shorter than its count", 0x1000, 2, WithCrc({0x01, 0x03, 0x04, 0x00, 0x01}),
+        {"shorter than its count", 0x1000, 2, 0x03, WithCrc({0x01, 0x03, 0x04, 0x00, 0x01}),
          "Извините, ошибка обмена. Получен не весь пакет"},
-        {"write to another register", 0x0100, 13, WithCrc(Hex("01100101000D")),
+        {"write to another register", 0x0100, 13, 0x10, WithCrc(Hex("01100101000D")),
          "Извините, ошибка обмена. Не удалось изменить значение регистра(ов)."},
-        {"write of another count", 0x0100, 13, WithCrc(Hex("01100100000C")),
+        {"write of another count", 0x0100, 13, 0x10, WithCrc(Hex("01100100000C")),
          "Извините, ошибка обмена. Не удалось изменить значение регистра(ов)."},
-        {"write by serial to another register", 0x0306, 2, WithCrc(Hex("FD433C4D1A2B000003070002")),
+        {"write by serial to another register", 0x0306, 2, 0x43, WithCrc(Hex("FD433C4D1A2B000003070002")),
          "Извините, ошибка обмена. Не удалось изменить значение регистра(ов)."},
-        {"exception 1", 0x1000, 2, Hex("018301 80F0"), "Извините, ошибка обмена. Неверная команда сообщения."},
-        {"exception 2", 0x1000, 2, Hex("018302C0F1"), BadRegister},
-        {"exception 3", 0x0100, 2, Hex("01830301 31"),
+        {"exception 1", 0x1000, 2, 0x03, Hex("018301 80F0"), "Извините, ошибка обмена. Неверная команда сообщения."},
+        {"exception 2", 0x1000, 2, 0x03, Hex("018302C0F1"), BadRegister},
+        {"exception 3", 0x0100, 2, 0x03, Hex("01830301 31"),
          "Извините, ошибка обмена. Выход параметров за допустимые границы."},
-        {"exception 12 to a write", 0x2000, 2, WithCrc(Hex("01900C")),
+        {"exception 12 to a write", 0x2000, 2, 0x10, WithCrc(Hex("01900C")),
          "Извините, ошибка обмена. Парольная сессия закрыта теплосчетчиком."},
-        {"exception 13", 0x2000, 2, WithCrc(Hex("01900D")), "Извините, ошибка обмена. Передан неверный пароль."},
-        {"exception 14", 0x2000, 2, WithCrc(Hex("01900E")), "Извините, ошибка обмена. Парольная сессия не открыта."},
-        {"exception without words", 0x1000, 2, WithCrc(Hex("018304")), "Извините, ошибка обмена."},
-        {"exception to a read by serial", 0x1000, 2, WithCrc(Hex("FDC102")), BadRegister},
-        {"exception to a write by serial", 0x0306, 2, WithCrc(Hex("FDC304")), "Извините, ошибка обмена."},
-        {"exception without its code", 0x1000, 2, WithCrc(Hex("0183")), "Извините, ошибка обмена."},
+        {"exception 13", 0x2000, 2, 0x10, WithCrc(Hex("01900D")), "Извините, ошибка обмена. Передан неверный пароль."},
+        {"exception 14", 0x2000, 2, 0x10, WithCrc(Hex("01900E")),
+         "Извините, ошибка обмена. Парольная сессия не открыта."},
+        {"exception without words", 0x1000, 2, 0x03, WithCrc(Hex("018304")), "Извините, ошибка обмена."},
+        {"exception to a read by serial", 0x1000, 2, 0x41, WithCrc(Hex("FDC102")), BadRegister},
+        {"exception to a write by serial", 0x0306, 2, 0x43, WithCrc(Hex("FDC304")), "Извините, ошибка обмена."},
+        {"exception without its code", 0x1000, 2, 0x03, WithCrc(Hex("0183")), "Извините, ошибка обмена."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Frm_HM_Log->StatusBar->SetPanelText(0, "Обмен успешно завершен.");
-        Request(c.first, c.count);
+        Request(c.first, c.count, c.function);
         Receive(c.bytes, false);
         EXPECT_EQ(Panel0(), QString::fromUtf8(c.text));
         EXPECT_EQ(Frm_HM_Log->AnswerDone, 1);
@@ -101,7 +103,7 @@ TEST_F(ModbusAnswer, PasswordChainMovesOnWithTheWriteAnswers)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
     m->RequestKind = ReqOpenSession;
-    Request(0x2000, 2);
+    Request(0x2000, 2, 0x10);
     Receive("0110200000024A08", false);
     EXPECT_EQ(Panel0(), "Парольная сессия успешно открыта.");
     EXPECT_EQ(m->RequestKind, ReqProtectedWrite);
@@ -113,7 +115,7 @@ TEST_F(ModbusAnswer, PasswordChainMovesOnWithTheWriteAnswers)
         SCOPED_TRACE(first);
         m->RequestKind = ReqProtectedWrite;
         m->ExTimer->SetEnabled(false);
-        Request(first, count);
+        Request(first, count, 0x10);
         Receive({0x01, 0x10, std::uint8_t(first >> 8), std::uint8_t(first), 0x00, std::uint8_t(count)});
         EXPECT_EQ(Panel0(), "Обмен успешно завершен.");
         EXPECT_EQ(m->RequestKind, ReqCloseSession) << "the session is closed next";
@@ -122,7 +124,7 @@ TEST_F(ModbusAnswer, PasswordChainMovesOnWithTheWriteAnswers)
     // The clock as Unix seconds is accepted without a close following.
     m->RequestKind = ReqProtectedWrite;
     m->ExTimer->SetEnabled(false);
-    Request(0x1000, 2);
+    Request(0x1000, 2, 0x10);
     Receive("011010000002");
     EXPECT_EQ(Panel0(), "Обмен успешно завершен.");
     EXPECT_EQ(m->RequestKind, ReqProtectedWrite);
@@ -134,7 +136,7 @@ TEST_F(ModbusAnswer, PasswordChainMovesOnWithTheWriteAnswers)
     for (const auto &[kind, text] : closes) {
         m->RequestKind = kind;
         m->ExTimer->SetEnabled(false);
-        Request(0x2000, 2);
+        Request(0x2000, 2, 0x10);
         Receive("0110200000024A08", false);
         EXPECT_EQ(Panel0(), QString::fromUtf8(text));
         EXPECT_EQ(m->RequestKind, kind);
@@ -148,7 +150,7 @@ TEST_F(ModbusAnswer, NewModbusAddressIsTakenOnceTheMeterAcceptsIt)
     m->MeterAddr = 1;
     Frm_ModBus_Cfg->SpEdit_Addr->setValue(17);
     m->RequestKind = ReqProtectedWrite;
-    Request(0x0300, 3);
+    Request(0x0300, 3, 0x10);
     Receive("011003000003");
     EXPECT_EQ(m->MeterAddr, 17);
     EXPECT_EQ(Frm_IrDA_Cfg->SpEdit_PrimAddr->value(), 17);
@@ -190,7 +192,7 @@ TEST_F(ModbusAnswer, IdentificationWithoutThePrePassRegistersChangesNothing)
     m->Lbl_DevType->setText("Ожидание ответа теплосчетчика ...");
     Request(0x0000, 18);
     Receive(ReadAnswer({0x0102, 0, 0x0799, 0, 0x5678, 0x1234, 0, 0, 0x2123}));
-    EXPECT_EQ(Panel0(), "Полученное количество данных не соответствует запрашиваемому");
+    EXPECT_EQ(Panel0(), "Извините, ошибка обмена. Полученное количество данных не соответствует запрашиваемому");
     EXPECT_EQ(m->DeviceFamily, FamilyMc);
     EXPECT_EQ(m->FwVersion, 0x901);
     EXPECT_EQ(m->Lbl_DevType->text(), "Ожидание ответа теплосчетчика ...");
@@ -204,31 +206,42 @@ TEST_F(ModbusAnswer, ReadBySerialNumberIsReadFromItsDataInBothCountForms)
     for (const std::uint8_t count : {0x0E, 0x08}) {
         SCOPED_TRACE(count);
         Frm_ExtInt->Pnl_Q->clear();
-        Request(0x1000, 4);
+        Request(0x1000, 4, 0x41);
         Receive({0xFD, 0x41, 0x3C, 0x4D, 0x1A, 0x2B, 0x00, 0x00, count, 0x00, 0x00, 0x00, 0x01, 0x23, 0x45, 0x00,
                  0x01});
         EXPECT_EQ(Panel0(), "Обмен успешно завершен");
         EXPECT_EQ(Frm_ExtInt->Pnl_Time->text(), "01.01.1970 18:12:16");
         EXPECT_EQ(Frm_ExtInt->Pnl_Q->text(), "  7.4565");
     }
-    Request(0x1000, 4);
+    Request(0x1000, 4, 0x41);
     Receive({0xFD, 0x41, 0x3C, 0x4D, 0x1A, 0x2B, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x01, 0x23, 0x45, 0x00, 0x01});
     EXPECT_EQ(Panel0(), "Извините, ошибка обмена. Получен не весь пакет");
 }
 
-TEST_F(ModbusAnswer, WalkStopsAtTheRegistersTheAnswerCarries)
+TEST_F(ModbusAnswer, ReadOfAnotherCountDecodesNothingAndEveryWalkEnds)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
     TFrm_ExtInt *w = Frm_ExtInt;
-    // A 22-register request answered with 3 registers: the time, and no energy half-read.
-    Request(0x1000, 22);
-    std::fill_n(m->FrameBuf, TFrm_HM_Log::FrameBufSize, 0x77);   // bytes of an earlier exchange
-    Receive(ReadAnswer({0x0000, 0x0001, 0x2345}));
-    EXPECT_EQ(Panel0(), "Обмен успешно завершен");
-    EXPECT_EQ(w->Pnl_Time->text(), "01.01.1970 18:12:16");
-    EXPECT_EQ(w->Pnl_Q->text(), "");
-    EXPECT_EQ(w->Pnl_Thot->text(), "");
-    EXPECT_LE(m->MbRegCount, 0);
+    // A 22-register request answered with 3 registers, or with 23: neither is shown, and the
+    // request still waits for its own answer.
+    std::vector<std::uint8_t> longer{0x01, 0x03, 46};
+    longer.resize(3 + 46, 0x01);
+    const std::pair<std::vector<std::uint8_t>, const char *> answers[] = {
+        {ReadAnswer({0x0000, 0x0001, 0x2345}), " (Rg-22/Pk-6/Bf-11)"}, {longer, " (Rg-22/Pk-46/Bf-51)"}};
+    m->EditionCode = EditionFactory;
+    for (const auto &[answer, suffix] : answers) {
+        Request(0x1000, 22);
+        std::fill_n(m->FrameBuf, TFrm_HM_Log::FrameBufSize, 0x77);   // bytes of an earlier exchange
+        Receive(answer);
+        EXPECT_EQ(Panel0(),
+                  "Извините, ошибка обмена. Полученное количество данных не соответствует запрашиваемому" + QString(suffix));
+        EXPECT_EQ(w->Pnl_Time->text(), "");
+        EXPECT_EQ(w->Pnl_Q->text(), "");
+        EXPECT_EQ(m->MbRegCount, 22);
+        EXPECT_EQ(m->AnswerDone, 0);
+        EXPECT_EQ(m->RxCount, 0);
+    }
+    m->EditionCode = EditionBrandUser;
 
     // No meter identified: no decoder applies, and the handler still returns.
     m->DeviceFamily = FamilyUnknown;

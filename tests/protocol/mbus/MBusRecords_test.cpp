@@ -1,11 +1,12 @@
 // The M-Bus long-frame check and record walk as bytes: the records of every data code keep their
-// place and never read past the checksum byte, and the outside telegrams of many makers are
-// taken or refused as a whole.
+// place and never read past the checksum byte, the outside telegrams of many makers are taken or
+// refused as a whole, and a request names the meter whose long frame answers it.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -200,6 +201,28 @@ TEST(MBusLongFrame, Checks)
     bad = good;
     bad[2] = 0x01;
     EXPECT_STREQ(CheckName(mbus::CheckLongFrame(bad).check), "valid");
+}
+
+TEST(MBusLongFrame, AddressThatAnswersARequest)
+{
+    const std::pair<const char *, std::optional<int>> cases[] = {
+        {"107B057016", 5},                          // REQ_UD2 to a primary address
+        {"107B007B16", 0},
+        {"107BFA7516", 250},
+        {"107BFD7816", std::nullopt},               // the device selected by its secondary address
+        {"107BFE7916", std::nullopt},               // the test address: each meter its own
+        {"107BFF7A16", std::nullopt},               // broadcast
+        {"68030368730751CB16", 7},                  // a long or control frame's A field
+        {"6803036873FE51C216", std::nullopt},
+        {"E5", std::nullopt},                       // no address at all
+        {"107B05", std::nullopt},                   // not a whole short frame
+        {"", std::nullopt},
+    };
+    for (const auto &[hex, address] : cases) {
+        SCOPED_TRACE(hex);
+        const std::optional<quint8> got = mbus::AnsweringAddress(Hex(hex));
+        EXPECT_EQ(got ? std::optional<int>(*got) : std::nullopt, address);
+    }
 }
 
 // What each outside telegram gets; those not named are taken.
