@@ -26,11 +26,6 @@ const QString MonthNote =
 const QString YearNote =
     QStringLiteral("Примечание. Значение энергии и расхода - нарастающим итогом на конец указанного года.");
 
-bool IsServiceEdition(int edition)
-{
-    return edition == EditionFactory || edition == EditionMakerService || edition == EditionBrandService;
-}
-
 } // namespace
 
 TFrm_CalendarLog::TFrm_CalendarLog(QWidget *parent) : tk::TForm(parent)
@@ -82,7 +77,7 @@ void TFrm_CalendarLog::FormCreate()
     Lbl_DayLog_Note->setText(DayNote);
     Lbl_MonthLog_Note->setText(MonthNote);
     Lbl_YearLog_Note->setText(YearNote);
-    const bool service = IsServiceEdition(Frm_HM_Log->EditionCode);
+    const bool service = ServiceEdition(Frm_HM_Log->EditionCode);
     for (QPushButton *clear : {Btn_HourClear, Btn_DayClear, Btn_MonthClear, Btn_YearClear, Btn_ClearLogs})
         clear->setVisible(service);
 }
@@ -157,21 +152,23 @@ void TFrm_CalendarLog::ClearMeterLog(int logKind)
     StartPasswordChain(WriteStepClearLogs, FirstStepInterval);
 }
 
-namespace {
-void StartTableRead(TFrm_CalendarLog *log, int logKind, tk::StringGrid *grid, QProgressBar *gauge, int rows,
-                    void (*empty)(tk::StringGrid *, int))
+bool TFrm_CalendarLog::ServiceEdition(int edition)
+{
+    return edition == EditionFactory || edition == EditionMakerService || edition == EditionBrandService;
+}
+
+void TFrm_CalendarLog::StartTableRead(int logKind, tk::StringGrid *grid, QProgressBar *gauge, int rows)
 {
     ShowExchangeStatus(QString());
     gauge->setValue(0);
-    empty(grid, rows);
-    log->StartLogRead(logKind);
+    EmptyTable(grid, rows);
+    StartLogRead(logKind);
 }
-} // namespace
 
-void TFrm_CalendarLog::Btn_HourLogReadClick() { StartTableRead(this, LogHour, StrGrid_Hour, Gauge_HourLog, HourRows, EmptyTable); }
-void TFrm_CalendarLog::Btn_DayLogReadClick() { StartTableRead(this, LogDay, StrGrid_Day, Gauge_DayLog, DayRows, EmptyTable); }
-void TFrm_CalendarLog::Btn_MonthLogReadClick() { StartTableRead(this, LogMonth, StrGrid_Month, Gauge_MonthLog, MonthRows, EmptyTable); }
-void TFrm_CalendarLog::Btn_YearLogReadClick() { StartTableRead(this, LogYear, StrGrid_Year, Gauge_YearLog, YearRows, EmptyTable); }
+void TFrm_CalendarLog::Btn_HourLogReadClick() { StartTableRead(LogHour, StrGrid_Hour, Gauge_HourLog, HourRows); }
+void TFrm_CalendarLog::Btn_DayLogReadClick() { StartTableRead(LogDay, StrGrid_Day, Gauge_DayLog, DayRows); }
+void TFrm_CalendarLog::Btn_MonthLogReadClick() { StartTableRead(LogMonth, StrGrid_Month, Gauge_MonthLog, MonthRows); }
+void TFrm_CalendarLog::Btn_YearLogReadClick() { StartTableRead(LogYear, StrGrid_Year, Gauge_YearLog, YearRows); }
 
 // A stop is only a flag: the read ends at the next step that looks at it.
 void TFrm_CalendarLog::Btn_HourAbortClick() { Frm_HM_Log->LogStop = 1; }

@@ -99,13 +99,22 @@ public:
 
     // Starts a block read of a log (shared with the event-log and radio-packet windows).
     void StartLogRead(int logKind);
+    // A read button of any log window: panel 0 and the gauge cleared, every data cell of the
+    // table emptied (an earlier read may have filled columns this meter's layout leaves alone),
+    // then the block read.
+    void StartTableRead(int logKind, tk::StringGrid *grid, QProgressBar *gauge, int rows);
+    // The editions whose log windows clear logs in the meter: factory, maker and brand service.
+    static bool ServiceEdition(int editionCode);
+    // The save time of every log export: the regional date, a blank and the time.
+    static QString ExportTime();
     // Asks for the password and, in the proprietary protocol, clears a log in the meter.
     static void ClearMeterLog(int logKind);
 
 private:
     // A read start empties a table: back to its layout's rows, every data cell blank.
     static void EmptyTable(tk::StringGrid *grid, int rows);
-    void DecodeMcBlock(int logKind, tk::StringGrid *grid, QProgressBar *gauge);
+    // The records of the answer in the identified meter's layout, into the table, then the next block.
+    void ShowRecordBlock(tk::StringGrid *grid, QProgressBar *gauge);
     void SaveArchive(tk::StringGrid *grid, const QString &title, const QString &serialLabel);
     void SelectRow(int log, tk::StringGrid *grid, QLabel *label, const QString &suffix);
 };

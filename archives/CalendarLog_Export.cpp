@@ -34,6 +34,12 @@ void TFrm_CalendarLog::SaveLogExport(const std::function<QString(QChar)> &header
                   });
 }
 
+QString TFrm_CalendarLog::ExportTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return tk::DateToStr(now.date()) + u' ' + tk::TimeToStr(now.time());
+}
+
 void TFrm_CalendarLog::SaveArchive(tk::StringGrid *grid, const QString &title, const QString &serialLabel)
 {
     const auto header = [&](QChar sep) {
@@ -43,8 +49,7 @@ void TFrm_CalendarLog::SaveArchive(tk::StringGrid *grid, const QString &title, c
         h.devType = Frm_HM_Log->Lbl_DevType->text();
         h.serial = Frm_ExtInt->Pnl_Serial->text();
         h.devType3 = Frm_HM_Log->Lbl_DevType3->text();
-        const QDateTime now = QDateTime::currentDateTime();
-        h.savedAt = tk::DateToStr(now.date()) + u' ' + tk::TimeToStr(now.time());
+        h.savedAt = ExportTime();
         return archive::ArchiveHeaderText(h, sep);
     };
     const auto rows = [grid](QChar sep) {

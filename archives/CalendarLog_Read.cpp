@@ -1,5 +1,5 @@
-// The archive answer of the calendar-log window: the choice of the record decoder, the Mc
-// family's 32-byte records, and the block-advance step every decoder ends with.
+// The archive answer of the calendar-log window: the choice of the record decoder, the records
+// of every layout into their tables, and the block-advance step every decoder ends with.
 #include "CalendarLog.h"
 
 #include <QProgressBar>
@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <span>
 
+#include "AlarmLog.h"
 #include "HM_Log_Main.h"
-#include "McArchiveRecords.h"
+#include "RFPktLog.h"
+#include "RecordBlocks.h"
 #include "RequestStart.h"
 #include "StringGrid.h"
 
@@ -62,10 +64,10 @@ int TFrm_CalendarLog::NextRecordRow(tk::StringGrid *grid)
     return row;
 }
 
-void TFrm_CalendarLog::DecodeMcBlock(int logKind, tk::StringGrid *grid, QProgressBar *gauge)
+void TFrm_CalendarLog::ShowRecordBlock(tk::StringGrid *grid, QProgressBar *gauge)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
-    const auto layout = archive::SelectLayout(logKind, FamilyMc, m->FwVersion);
+    const auto layout = archive::SelectLayout(m->LogKind, m->DeviceFamily, m->FwVersion);
     if (!layout)
         return;
     // The answer as far as it came, to its checksum: no byte of an earlier answer left in the
@@ -75,9 +77,10 @@ void TFrm_CalendarLog::DecodeMcBlock(int logKind, tk::StringGrid *grid, QProgres
     const auto answer = archive::AnswerBytes(std::span<const quint8>(m->FrameBuf + frame, std::size_t(held - frame)));
     if (layout->twoByteHead)
         ++m->FrameStart;
-    const archive::McBlock block = archive::DecodeMcBlock(answer, logKind, m->FwVersion, m->EditionCode);
+    const archive::RecordBlock block = archive::DecodeBlock(answer, *layout, m->FwVersion, m->EditionCode);
     for (const auto &cells : block.rows) {
         const int row = NextRecordRow(grid);
+        // A cell of a column the table's layout does not have is left out.
         for (const archive::Cell &cell : cells)
             grid->SetCells(cell.col, row, cell.text);
         ++LogRowCount;
@@ -85,10 +88,29 @@ void TFrm_CalendarLog::DecodeMcBlock(int logKind, tk::StringGrid *grid, QProgres
     AdvanceBlock(block.empty, *layout, gauge);
 }
 
-void TFrm_CalendarLog::DisplayMA_McHL() { DecodeMcBlock(LogHour, StrGrid_Hour, Gauge_HourLog); }
-void TFrm_CalendarLog::DisplayMA_McDL() { DecodeMcBlock(LogDay, StrGrid_Day, Gauge_DayLog); }
-void TFrm_CalendarLog::DisplayMA_McML() { DecodeMcBlock(LogMonth, StrGrid_Month, Gauge_MonthLog); }
-void TFrm_CalendarLog::DisplayMA_McYL() { DecodeMcBlock(LogYear, StrGrid_Year, Gauge_YearLog); }
+void TFrm_CalendarLog::DisplayMA_McHL() { ShowRecordBlock(StrGrid_Hour, Gauge_HourLog); }
+void TFrm_CalendarLog::DisplayMA_McDL() { ShowRecordBlock(StrGrid_Day, Gauge_DayLog); }
+void TFrm_CalendarLog::DisplayMA_McML() { ShowRecordBlock(StrGrid_Month, Gauge_MonthLog); }
+void TFrm_CalendarLog::DisplayMA_McYL() { ShowRecordBlock(StrGrid_Year, Gauge_YearLog); }
+void TFrm_CalendarLog::DisplayMA_NwMcHL() { ShowRecordBlock(StrGrid_Hour, Gauge_HourLog); }
+void TFrm_CalendarLog::DisplayMA_NwMcDL() { ShowRecordBlock(StrGrid_Day, Gauge_DayLog); }
+void TFrm_CalendarLog::DisplayMA_NwMcML() { ShowRecordBlock(StrGrid_Month, Gauge_MonthLog); }
+void TFrm_CalendarLog::DisplayMA_NwMcYL() { ShowRecordBlock(StrGrid_Year, Gauge_YearLog); }
+void TFrm_CalendarLog::DisplayMA_SFUsHL() { ShowRecordBlock(StrGrid_Hour, Gauge_HourLog); }
+void TFrm_CalendarLog::DisplayMA_SFUsDL() { ShowRecordBlock(StrGrid_Day, Gauge_DayLog); }
+void TFrm_CalendarLog::DisplayMA_SFUsML() { ShowRecordBlock(StrGrid_Month, Gauge_MonthLog); }
+void TFrm_CalendarLog::DisplayMA_SFUsYL() { ShowRecordBlock(StrGrid_Year, Gauge_YearLog); }
+void TFrm_CalendarLog::DisplayMA_UsHL() { ShowRecordBlock(StrGrid_Hour, Gauge_HourLog); }
+void TFrm_CalendarLog::DisplayMA_UsDL() { ShowRecordBlock(StrGrid_Day, Gauge_DayLog); }
+void TFrm_CalendarLog::DisplayMA_UsML() { ShowRecordBlock(StrGrid_Month, Gauge_MonthLog); }
+void TFrm_CalendarLog::DisplayMA_UsYL() { ShowRecordBlock(StrGrid_Year, Gauge_YearLog); }
+
+// The event records of every generation go into the event-log window's table.
+void TFrm_CalendarLog::DisplayMA_McEL() { ShowRecordBlock(Frm_AlarmLog->StrGrid_Error, Frm_AlarmLog->Gauge_ErrorLog); }
+void TFrm_CalendarLog::DisplayMA_NwMcEL() { ShowRecordBlock(Frm_AlarmLog->StrGrid_Error, Frm_AlarmLog->Gauge_ErrorLog); }
+void TFrm_CalendarLog::DisplayMA_SFUsEL() { ShowRecordBlock(Frm_AlarmLog->StrGrid_Error, Frm_AlarmLog->Gauge_ErrorLog); }
+void TFrm_CalendarLog::DisplayMA_UsEL() { ShowRecordBlock(Frm_AlarmLog->StrGrid_Error, Frm_AlarmLog->Gauge_ErrorLog); }
+void TFrm_CalendarLog::DisplayMA_McPL() { ShowRecordBlock(Frm_RFPktLog->StrGrid_RFPkt, Frm_RFPktLog->Gauge_RFPktLog); }
 
 void TFrm_CalendarLog::AdvanceBlock(int empty, const archive::Layout &layout, QProgressBar *gauge)
 {
@@ -112,24 +134,3 @@ void TFrm_CalendarLog::AdvanceBlock(int empty, const archive::Layout &layout, QP
         break;   // the receive handler's end check reports it
     }
 }
-
-// The layouts of the event log, of the newer Mc meters, of the Us family and of the radio
-// packets come with their own records; until then their answers add no row and end the read,
-// as an answer without a layout does.
-void TFrm_CalendarLog::DisplayMA_McEL() {}
-void TFrm_CalendarLog::DisplayMA_NwMcHL() {}
-void TFrm_CalendarLog::DisplayMA_NwMcDL() {}
-void TFrm_CalendarLog::DisplayMA_NwMcML() {}
-void TFrm_CalendarLog::DisplayMA_NwMcYL() {}
-void TFrm_CalendarLog::DisplayMA_NwMcEL() {}
-void TFrm_CalendarLog::DisplayMA_SFUsHL() {}
-void TFrm_CalendarLog::DisplayMA_SFUsDL() {}
-void TFrm_CalendarLog::DisplayMA_SFUsML() {}
-void TFrm_CalendarLog::DisplayMA_SFUsYL() {}
-void TFrm_CalendarLog::DisplayMA_SFUsEL() {}
-void TFrm_CalendarLog::DisplayMA_UsHL() {}
-void TFrm_CalendarLog::DisplayMA_UsDL() {}
-void TFrm_CalendarLog::DisplayMA_UsML() {}
-void TFrm_CalendarLog::DisplayMA_UsYL() {}
-void TFrm_CalendarLog::DisplayMA_UsEL() {}
-void TFrm_CalendarLog::DisplayMA_McPL() {}

@@ -349,6 +349,8 @@ void TFrm_HM_Log::ItemAlarmLogClick()
     const bool factory = EditionCode == EditionFactory;
 
     setForm(6, 800);
+    // An earlier opening that cut the table to two columns dropped their captions and widths.
+    log->LayOutTableColumns();
     if (DeviceFamily == 0) {
         if (FwVersion > 0x515 && factory) {
             setForm(7, 950);

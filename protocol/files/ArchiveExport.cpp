@@ -1,5 +1,8 @@
 #include "ArchiveExport.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace archive {
 
 namespace {
@@ -54,18 +57,48 @@ QString ArchiveHeaderText(const ArchiveHeader &h, QChar sep)
 
 QString TableRowsText(int rowCount, int columns, const std::function<QString(int, int)> &cell, QChar sep)
 {
+    std::vector<int> all(std::size_t(std::max(columns, 0)));
+    std::iota(all.begin(), all.end(), 0);
+    return TableRowsText(rowCount, all, -1, cell, sep);
+}
+
+QString TableRowsText(int rowCount, const std::vector<int> &columns, int quoted,
+                      const std::function<QString(int, int)> &cell, QChar sep)
+{
+    const bool quote = sep == u';';
     QString text;
     for (int row = 0; row < rowCount; ++row) {
         // A skipped block leaves empty rows between records: they are left out, not the end.
         if (cell(0, row).isEmpty())
             continue;
-        for (int col = 0; col < columns; ++col) {
-            text += cell(col, row);
+        for (int col : columns) {
+            if (quote && col == quoted)
+                text += u'"' + cell(col, row) + u'"';
+            else
+                text += cell(col, row);
             text += sep;
         }
         text += CrLf;
     }
     return text;
+}
+
+QString LogHeaderText(const QString &title, const QString &devType, const QString &serial, const QString &savedAt,
+                      QChar sep)
+{
+    return title + ExportModel(devType) + QStringLiteral("зав.№ ") + serial + sep + CrLf + QStringLiteral("Журнал сохранен ")
+           + savedAt + sep + CrLf + CrLf;
+}
+
+std::vector<int> EventExportColumns(int fwVersion, int editionCode)
+{
+    std::vector<int> columns{0, 1};
+    if (fwVersion < 0x799) {
+        columns.insert(columns.end(), {2, 3, 4});
+        if (fwVersion > 0x515 && editionCode == 0)
+            columns.push_back(6);
+    }
+    return columns;
 }
 
 } // namespace archive

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace archive {
 
@@ -41,5 +42,17 @@ QString ArchiveHeaderText(const ArchiveHeader &header, QChar sep);
 // The row lines of a table: every row whose first cell holds text, its first `columns` cells
 // each followed by the separator. cell(col, row) reads the table.
 QString TableRowsText(int rowCount, int columns, const std::function<QString(int col, int row)> &cell, QChar sep);
+// The same with the columns listed; with ";" the cells of column `quoted` (free text that may
+// hold ";") are enclosed in double quotation marks, as they stand.
+QString TableRowsText(int rowCount, const std::vector<int> &columns, int quoted,
+                      const std::function<QString(int col, int row)> &cell, QChar sep);
+
+// Lines 1 to 3 of the event and radio-packet exports: title, model, "зав.№ " and the serial
+// panel; the save time; an empty line.
+QString LogHeaderText(const QString &title, const QString &devType, const QString &serial, const QString &savedAt,
+                      QChar sep);
+// The columns of an event export: the time and the event; flow and temperatures below firmware
+// 0x799, and the service bytes when it is moreover above 0x515 in the factory edition.
+std::vector<int> EventExportColumns(int fwVersion, int editionCode);
 
 } // namespace archive

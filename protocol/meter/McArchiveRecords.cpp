@@ -44,7 +44,7 @@ std::vector<Cell> PackedDateCells(int logKind, std::span<const quint8> r)
     };
 }
 
-std::vector<Cell> TimeStampCells(int logKind, std::span<const quint8> r, int editionCode)
+std::vector<Cell> TimeStampCells(int logKind, std::span<const quint8> r, int editionCode, bool runTimes = true)
 {
     const quint32 stamp = Be32(r, 0);
     const quint32 normal = Be16(r, 17);
@@ -65,8 +65,10 @@ std::vector<Cell> TimeStampCells(int logKind, std::span<const quint8> r, int edi
         cells.push_back({8, ByteCounterText(r[19])});
         cells.push_back({9, ByteCounterText(r[20])});
         cells.push_back({10, ByteCounterText(r[21])});
-        cells.push_back({12, CounterText(Be16(r, 22))});
-        cells.push_back({13, CounterText(Be16(r, 24))});
+        if (runTimes) {
+            cells.push_back({12, CounterText(Be16(r, 22))});
+            cells.push_back({13, CounterText(Be16(r, 24))});
+        }
     } else {
         cells.push_back({8, CounterText(Be16(r, 19))});
         cells.push_back({9, CounterText(Be16(r, 21))});
@@ -91,35 +93,18 @@ std::span<const quint8> AnswerBytes(std::span<const quint8> held)
     return held.first(std::min<std::size_t>(held[2], held.size()));
 }
 
-McBlock DecodeMcBlock(std::span<const quint8> answer, int logKind, int fwVersion, int editionCode)
-{
-    McBlock block;
-    const auto layout = SelectLayout(logKind, FamilyMc, fwVersion);
-    if (!layout)
-        return block;
-    const std::size_t checksumAt = answer.empty() ? 0 : answer.size() - 1;
-    const DateField date = McDateField(logKind, fwVersion);
-    for (int i = 0; i < layout->records; ++i) {
-        const std::size_t at = std::size_t(FirstRecordByte(*layout) + i * layout->recordSize);
-        if (at + std::size_t(layout->recordSize) > checksumAt) {
-            ++block.empty;
-            continue;
-        }
-        const auto record = answer.subspan(at, std::size_t(layout->recordSize));
-        if (IsEmptyRecord(record, date)) {
-            ++block.empty;
-            continue;
-        }
-        block.rows.push_back(McRecordCells(logKind, record, fwVersion, editionCode));
-    }
-    return block;
-}
-
 std::vector<Cell> McRecordCells(int logKind, std::span<const quint8> record, int fwVersion, int editionCode)
 {
     if (record.size() < std::size_t(McRecordSize))
         return {};
     return McTimeStamped(fwVersion) ? TimeStampCells(logKind, record, editionCode) : PackedDateCells(logKind, record);
+}
+
+std::vector<Cell> OlderUsRecordCells(int logKind, std::span<const quint8> record, int editionCode)
+{
+    if (record.size() < std::size_t(McRecordSize))
+        return {};
+    return TimeStampCells(logKind, record, editionCode, false);
 }
 
 } // namespace archive

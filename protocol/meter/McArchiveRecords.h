@@ -31,17 +31,11 @@ DateField McDateField(int logKind, int fwVersion);
 // end its length byte gives.
 std::span<const quint8> AnswerBytes(std::span<const quint8> held);
 
-struct McBlock {
-    int empty = 0;
-    std::vector<std::vector<Cell>> rows;
-};
-// The rows of one answer of the Mc family's hour, day, month or year log (firmware up to
-// 0x1500): the records that are not empty, in order, and how many were empty. answer holds the
-// answer from its start byte to its checksum; a record that does not end before the checksum
-// is not read and counts as empty.
-McBlock DecodeMcBlock(std::span<const quint8> answer, int logKind, int fwVersion, int editionCode);
-
 // The cells of one non-empty record of the log (LogHour .. LogYear). record holds 32 bytes.
 std::vector<Cell> McRecordCells(int logKind, std::span<const quint8> record, int fwVersion, int editionCode);
+
+// The same record of the Us family below firmware 0x112, always time-stamped; its hour record
+// has no operating-hour counters, so the factory edition shows the three byte counters alone.
+std::vector<Cell> OlderUsRecordCells(int logKind, std::span<const quint8> record, int editionCode);
 
 } // namespace archive

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <optional>
 
@@ -281,4 +282,112 @@ TEST(ExportText, HeaderPiecesFromTheIdentificationLines)
     EXPECT_EQ(ExportPipe(QStringLiteral("Код производителя: ABC  Тип: \"подающий\"")), "подающий \"12\"");
     EXPECT_EQ(ExportPipe(QStringLiteral("Код производителя: ABC  Тип: ")), "");
     EXPECT_EQ(ExportPipe(QString()), "");
+}
+
+namespace {
+
+// An event table as a read leaves it: the captions, then rows of the given cells.
+void FillEvents(const std::vector<QStringList> &rows)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        FillRow(Frm_AlarmLog->StrGrid_Error, int(i) + 1, rows[i]);
+}
+
+const QStringList Event1{"10.03.2023 07:05", "V - Ok; Tвх - КЗ; Tвых - Ok; dT - Ошб; Магн.поле - нет", "1.2345", "70.00",
+                         "45.00", "", "0C00 / 0000 / 12 / 3 / 05", "01200006"};
+const QString EventHead = QStringLiteral("Журнал событий счетчика тепла ВТ-1 Д15зав.№ 123 45678");
+
+} // namespace
+
+TEST_F(Export, EventLogColumnsByFirmwareAndEdition)
+{
+    const QString captions = QStringLiteral("            Дата;\"      Ошибка\";  V, куб.м/ч;  Tвх, град.С; Tвых, град.С;");
+    const QString event = QStringLiteral("10.03.2023 07:05;\"V - Ok; Tвх - КЗ; Tвых - Ok; dT - Ошб; Магн.поле - нет\";1.2345;70.00;45.00;");
+    const struct {
+        int fw, edition, cols;
+        QString captionLine, eventLine;
+    } cases[] = {
+        {0x510, 1, 6, captions, event},
+        {0x600, 0, 7, captions + "Флаги;", event + "0C00 / 0000 / 12 / 3 / 05;"},
+        {0x1000, 0, 8, QStringLiteral("            Дата;\"      Ошибка\";"),
+         QStringLiteral("10.03.2023 07:05;\"V - Ok; Tвх - КЗ; Tвых - Ok; dT - Ошб; Магн.поле - нет\";")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fw);
+        Frm_HM_Log->DeviceFamily = FamilyMc;
+        Frm_HM_Log->FwVersion = c.fw;
+        Frm_HM_Log->EditionCode = c.edition;
+        QTimer::singleShot(0, [] { Frm_AlarmLog->SetModalResult(tk::mrCancel); });
+        Frm_HM_Log->ItemAlarmLogClick();
+        ASSERT_EQ(Frm_AlarmLog->StrGrid_Error->ColCount(), c.cols);
+        FillEvents({Event1});
+        chosen = Path(QStringLiteral("events%1").arg(c.fw, 0, 16));
+        Frm_AlarmLog->Btn_ErrorSave->click();
+        const QString path = chosen + ".csv";
+        EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0), "Данные сохранены в файл " + path);
+        EXPECT_EQ(Saved(path), EventHead + ";\r\nЖурнал сохранен <now>;\r\n\r\n" + c.captionLine + "\r\n" + c.eventLine + "\r\n");
+    }
+}
+
+TEST_F(Export, EventTextsAreQuotedAsTheyStandWithSemicolonsAndBareWithTabs)
+{
+    Frm_HM_Log->FwVersion = 0x1000;
+    FillEvents({{"01.03.2024", "Авария: \"магн. \";"}});
+    chosen = Path(QStringLiteral("quoted.csv"));
+    Frm_AlarmLog->Btn_ErrorSave->click();
+    EXPECT_TRUE(Saved(chosen).endsWith("\r\n01.03.2024;\"Авария: \"магн. \";\";\r\n"));
+    chosen = Path(QStringLiteral("bare"));
+    filterIndex = 2;
+    Frm_AlarmLog->Btn_ErrorSave->click();
+    EXPECT_EQ(Saved(chosen + ".txt"), EventHead + "\t\r\nЖурнал сохранен <now>\t\r\n\r\n"
+                                          "            Дата\t      Ошибка\t\r\n01.03.2024\tАвария: \"магн. \";\t\r\n");
+}
+
+// A Us meter outside the factory edition has a table of two columns; its firmware still asks
+// for flow and temperatures, which are written as empty fields.
+TEST_F(Export, EventExportOfATwoColumnTableKeepsEveryLinesFieldCount)
+{
+    Frm_HM_Log->DeviceFamily = FamilyUs;
+    Frm_HM_Log->FwVersion = 0x120;
+    QTimer::singleShot(0, [] { Frm_AlarmLog->SetModalResult(tk::mrCancel); });
+    Frm_HM_Log->ItemAlarmLogClick();
+    ASSERT_EQ(Frm_AlarmLog->StrGrid_Error->ColCount(), 2);
+    FillEvents({{"01.03.2024", "Старт", "lost"}});
+    chosen = Path(QStringLiteral("us.csv"));
+    Frm_AlarmLog->Btn_ErrorSave->click();
+    EXPECT_TRUE(Saved(chosen).endsWith("\r\n            Дата;\"      Ошибка\";;;;\r\n01.03.2024;\"Старт\";;;;\r\n"));
+
+    // The next opening for an older Mc meter brings the captions of columns 2 to 5 back.
+    Frm_HM_Log->DeviceFamily = FamilyMc;
+    Frm_HM_Log->FwVersion = 0x510;
+    QTimer::singleShot(0, [] { Frm_AlarmLog->SetModalResult(tk::mrCancel); });
+    Frm_HM_Log->ItemAlarmLogClick();
+    EXPECT_EQ(Frm_AlarmLog->StrGrid_Error->Cells(5, 0), "Блок");
+    EXPECT_EQ(Frm_AlarmLog->StrGrid_Error->ColWidths(4), 80);
+    FillEvents({Event1});
+    chosen = Path(QStringLiteral("mc.csv"));
+    Frm_AlarmLog->Btn_ErrorSave->click();
+    EXPECT_TRUE(Saved(chosen).endsWith("\r\n            Дата;\"      Ошибка\";  V, куб.м/ч;  Tвх, град.С; Tвых, град.С;\r\n"
+                                       "10.03.2023 07:05;\"V - Ok; Tвх - КЗ; Tвых - Ok; dT - Ошб; Магн.поле - нет\";1.2345;70.00;45.00;\r\n"));
+}
+
+TEST_F(Export, RadioPacketsQuoteTheirValuesWithSemicolonsOnly)
+{
+    FillRow(Frm_RFPktLog->StrGrid_RFPkt, 1, {"01.03.2024 05:00:00", "12", "7340E201F9000096", "W5W",
+                                             "Q = 16900.672 Gcal; U = 3.22 V"});
+    FillRow(Frm_RFPktLog->StrGrid_RFPkt, 2, {"01.03.2024 06:00:00", "0", "01FFFFFFFFFFFFFF"});
+    chosen = Path(QStringLiteral("radio"));
+    Frm_RFPktLog->Btn_RFPktSave->click();
+    EXPECT_EQ(Saved(chosen + ".csv"),
+              "Журнал RF-пакетов счетчика тепла ВТ-1 Д15зав.№ 123 45678;\r\nЖурнал сохранен <now>;\r\n\r\n"
+              "            Дата; Номер;         Пакет; Тип;\" Расшифровка пакета\"; ;\r\n"
+              "01.03.2024 05:00:00;12;7340E201F9000096;W5W;\"Q = 16900.672 Gcal; U = 3.22 V\";;\r\n"
+              "01.03.2024 06:00:00;0;01FFFFFFFFFFFFFF;;\"\";;\r\n");
+    filterIndex = 2;
+    Frm_RFPktLog->Btn_RFPktSave->click();
+    EXPECT_EQ(Saved(chosen + ".txt"),
+              "Журнал RF-пакетов счетчика тепла ВТ-1 Д15зав.№ 123 45678\t\r\nЖурнал сохранен <now>\t\r\n\r\n"
+              "            Дата\t Номер\t         Пакет\t Тип\t Расшифровка пакета\t \t\r\n"
+              "01.03.2024 05:00:00\t12\t7340E201F9000096\tW5W\tQ = 16900.672 Gcal; U = 3.22 V\t\t\r\n"
+              "01.03.2024 06:00:00\t0\t01FFFFFFFFFFFFFF\t\t\t\t\r\n");
 }

@@ -13,6 +13,7 @@
 #include "../config/TestWindows.h"
 #include "Application.h"
 #include "Password.h"
+#include "LogRecords.h"
 #include "SimLine.h"
 #include "StringGrid.h"
 
@@ -339,5 +340,188 @@ TEST_F(CalendarSimService, AWrongPasswordSendsNoClear)
         << Panel0().toStdString();
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 800));
     EXPECT_EQ(line.Requests()[0].bytes[3], 0x40);
+    EXPECT_EQ(line.State().archives.blocks.count(sim::Archives::kHour), 1u);
+}
+
+namespace {
+
+constexpr std::int64_t SampleTime = 1709251200 + 10 * 3600;   // 01.03.2024 10:00:00
+
+// The simulated meter as another family and firmware, holding its sample logs.
+void BecomeMeter(sim::SimLine &line, int family, int fw)
+{
+    line.WithState([&](sim::MeterState &s) {
+        s.identity.family = family == FamilyUs ? sim::Family::Us : sim::Family::Mc;
+        s.identity.fwVersion = std::uint16_t(fw);
+        s.archives.blocks.clear();
+        sim::AddSampleRecords(s, SampleTime);
+    });
+    Frm_HM_Log->DeviceFamily = family;
+    Frm_HM_Log->FwVersion = fw;
+}
+
+// Each due block asked at once: the pace is checked elsewhere.
+bool Hurry()
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    if (m->RequestKind == ReqArchiveBlockDue && m->ExTimer->Enabled())
+        m->ExTimerTimer();
+    return m->RequestKind == ReqArchiveBlockSent && !m->ExTOTimer->Enabled() && !m->ExTimer->Enabled();
+}
+
+const QString LogEnded = QStringLiteral("Последующие записи журнала пусты. Чтение журнала завершено.");
+
+} // namespace
+
+TEST_F(CalendarSim, EventLogsOfEveryGenerationAreReadAtTheirPace)
+{
+    const QString alarm = QStringLiteral("Авария: бат. магн. ");
+    const struct {
+        int family, fw;
+        std::vector<int> blocks;
+        std::size_t requestLength;
+        QString first, second, third;
+    } cases[] = {
+        // Up to 0x515 the log ends at its block limit, 64, before a second empty group.
+        {FamilyMc, 0x510, {1, 2, 32}, 7, "01.03.2024 05:35", "V - Мин; Tвх - КЗ; Tвых - Ok; dT - Ошб; Магн.поле - есть",
+         "V - Макс; Tвх - Ok; Tвых - Обр (I); dT - Мин; Магн.поле - было"},
+        {FamilyMc, 0x901, {1, 2, 32, 64}, 7, "01.03.2024 05:35:00", "V - Мин; Tвх - КЗ; Tвых - Ok; dT - Ошб; Магн.поле - есть",
+         "V - Макс; Tвх - Ok; Tвых - Обр (I); dT - Мин; Магн.поле - было"},
+        {FamilyMc, 0x1000, {1, 2, 32, 64}, 8, "01.03.2024 05:35:00", alarm, "Изменение по инт.: парам. имп.вх. "},
+        {FamilyMc, 0x1501, {1, 2, 3, 64, 128}, 8, "01.03.2024 05:35:00", alarm, "Изменение по инт.: парам. имп.вх. "},
+        {FamilyUs, 0x110, {1, 2, 32, 64}, 8, "01.03.2024 05:35:00", alarm, "Изменение по ИК.инт."},
+        {FamilyUs, 0x120, {1, 2, 3, 64, 128}, 8, "01.03.2024 05:35:00", alarm, "Изменение по инт.: парам. имп.вх. "},
+    };
+    tk::StringGrid *grid = Frm_AlarmLog->StrGrid_Error;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.family << " " << std::hex << c.fw);
+        BecomeMeter(line, c.family, c.fw);
+        line.ClearRecords();
+        texts.clear();
+        Frm_AlarmLog->Btn_ErrorLogRead->click();
+        const auto ended = [] {
+            TFrm_HM_Log *m = Frm_HM_Log;
+            return Frm_AlarmLog->Gauge_ErrorLog->value() == 100 && !m->ExTimer->Enabled() && !m->ExTOTimer->Enabled();
+        };
+        ASSERT_TRUE(WaitUntil(ended, 8000)) << Panel0().toStdString();
+        EXPECT_EQ(Panel0(), c.blocks.size() == 3 ? Ok : LogEnded);
+        EXPECT_EQ(Blocks(), c.blocks);
+        EXPECT_EQ(line.Requests()[0].bytes.size(), c.requestLength);
+        EXPECT_EQ(line.Requests()[0].bytes[4], 0x40);
+        ExpectPausesAtLeast(500ms);
+        EXPECT_EQ(Frm_CalendarLog->LogRowCount, 4);
+        EXPECT_EQ(grid->Cells(0, 1), c.first);
+        EXPECT_EQ(grid->Cells(1, 2), c.second);
+        EXPECT_EQ(grid->Cells(1, 3), c.third);
+        EXPECT_EQ(grid->Cells(0, 5), "");
+    }
+}
+
+TEST_F(CalendarSim, WideArchivesOfUsAndNewerMcMeters)
+{
+    BecomeMeter(line, FamilyUs, 0x118);
+    Frm_CalendarLog->Btn_HourLogRead->click();
+    ASSERT_TRUE(WaitUntil(Hurry, 30000)) << Panel0().toStdString();
+    EXPECT_EQ(Panel0(), LogEnded);
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 72);
+    tk::StringGrid *hour = Frm_CalendarLog->StrGrid_Hour;
+    EXPECT_EQ(hour->Cells(0, 72), "01.03.2024 10:00:00");
+    EXPECT_EQ(hour->Cells(1, 1), "10000.000");
+    EXPECT_EQ(hour->Cells(2, 1), "2500.000");
+    EXPECT_EQ(hour->Cells(6, 1), "60");
+    EXPECT_EQ(hour->Cells(7, 1), "0");
+    const auto blocks = Blocks();
+    ASSERT_EQ(blocks.size(), 39u);
+    EXPECT_EQ(blocks[36], 37);
+    EXPECT_EQ(blocks[37], 64);
+    EXPECT_EQ(blocks[38], 128);
+
+    line.ClearRecords();
+    BecomeMeter(line, FamilyMc, 0x1501);
+    Frm_CalendarLog->Btn_MonthLogRead->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == LogEnded; }, 5000)) << Panel0().toStdString();
+    EXPECT_EQ(Blocks(), (std::vector<int>{1, 2, 64, 128}));
+    ExpectPausesAtLeast(500ms);
+    tk::StringGrid *month = Frm_CalendarLog->StrGrid_Month;
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 1);
+    EXPECT_EQ(month->Cells(0, 1), "01.03.2024");
+    EXPECT_EQ(month->Cells(2, 1), "2500.00");
+    EXPECT_EQ(month->Cells(7, 1), QString::number(29 * 24 - 24 * 30));
+}
+
+namespace {
+class CalendarSimMaker : public CalendarSim {
+protected:
+    CalendarSimMaker() : CalendarSim(QStringLiteral("9.21.056")) {}
+    void SetUp() override
+    {
+        CalendarSim::SetUp();
+        Frm_HM_Log->EditionCode = EditionMakerService;   // the exchange's reset chose another
+    }
+};
+} // namespace
+
+TEST_F(CalendarSimMaker, RadioPacketsOfEveryKindAndAUsMeterWithoutThem)
+{
+    ASSERT_TRUE(Frm_HM_Log->ItemRFLog->isVisible());
+    BecomeMeter(line, FamilyMc, 0x1102);
+    Frm_RFPktLog->Btn_RFPktLogRead->click();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == LogEnded; }, 8000)) << Panel0().toStdString();
+    EXPECT_EQ(Blocks(), (std::vector<int>{1, 2, 3, 4, 32, 64}));
+    EXPECT_EQ(line.Requests()[0].bytes[4], 0x70);
+    ExpectPausesAtLeast(500ms);
+    tk::StringGrid *grid = Frm_RFPktLog->StrGrid_RFPkt;
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 5);
+    const char *kinds[] = {"W5S", "W5D", "W5M", "W5W", "W5A"};
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_EQ(grid->Cells(3, row), kinds[row - 1]) << row;
+    EXPECT_EQ(grid->Cells(0, 1), "01.03.2024 06:00:00");
+    EXPECT_EQ(grid->Cells(1, 1), "200");
+    EXPECT_EQ(grid->Cells(4, 1), "Ser.# 12345678");
+    EXPECT_EQ(grid->Cells(4, 5), "Magn; Q = 123.456 Gcal; T = 21 C; U = 2.22 V");
+    EXPECT_EQ(Frm_RFPktLog->Gauge_RFPktLog->value(), 100);
+
+    line.ClearRecords();
+    BecomeMeter(line, FamilyUs, 0x120);
+    Frm_RFPktLog->Btn_RFPktLogRead->click();
+    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() == 1 && Panel0() == Ok; }, 3000)) << Panel0().toStdString();
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 1000));
+    EXPECT_EQ(Frm_CalendarLog->LogRowCount, 0);
+    EXPECT_EQ(grid->Cells(0, 1), "");
+}
+
+TEST_F(CalendarSimMaker, EventAndRadioLogsAreStoppedAndCleared)
+{
+    BecomeMeter(line, FamilyMc, 0x1102);
+    const struct {
+        QPushButton *read, *stop, *clear;
+        std::uint8_t code, mask;
+    } cases[] = {
+        {Frm_AlarmLog->Btn_ErrorLogRead, Frm_AlarmLog->Btn_ErrorAbort, Frm_AlarmLog->Btn_Clear, sim::Archives::kEvents, 0x0B},
+        {Frm_RFPktLog->Btn_RFPktLogRead, Frm_RFPktLog->Btn_RFPktAbort, Frm_RFPktLog->Btn_Clear, sim::Archives::kRadio, 0x07},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.code));
+        line.ClearRecords();
+        // The first block's answer is still awaited when the stop comes.
+        line.WithState([&](sim::MeterState &s) { s.archives.faults[{c.code, 1}] = {sim::BlockFault::Late, 1, 3, 48, 300}; });
+        c.read->click();
+        ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, 3000));
+        c.stop->click();
+        ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+        EXPECT_GE(Frm_CalendarLog->LogRowCount, 1);
+        EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
+
+        ASSERT_FALSE(c.clear->isHidden());
+        line.ClearRecords();
+        auto shown = AnswerPassword(tk::mrOk);   // this edition fills in the meter's password
+        c.clear->click();
+        ASSERT_TRUE(*shown);
+        ASSERT_TRUE(WaitUntil([] { return Panel0() == "Парольная сессия успешно закрыта."; }, 5000)) << Panel0().toStdString();
+        ASSERT_EQ(line.Requests().size(), 3u);
+        EXPECT_EQ(line.Requests()[1].bytes[3], 0x33);
+        EXPECT_EQ(line.Requests()[1].bytes[4], c.mask);
+        EXPECT_EQ(line.State().archives.blocks.count(c.code), 0u);
+    }
     EXPECT_EQ(line.State().archives.blocks.count(sim::Archives::kHour), 1u);
 }

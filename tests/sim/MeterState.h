@@ -259,8 +259,9 @@ struct MeterState {
     static MeterState Of(Family family);
 };
 
-// Fills the Mc family's logs with a few days of records up to `now` (Unix seconds): three days
-// of hours, three days, a month and a year, from block 1 on. Other layouts stay empty.
+// Fills the logs with a few days of records up to `now` (Unix seconds): three days of hours,
+// three days, a month and a year, from block 1 on, in the meter's record layout; a few events of
+// its generation; radio packets of every kind on Mc meters above firmware 0x1101.
 void AddSampleRecords(MeterState &state, std::int64_t now);
 
 } // namespace sim

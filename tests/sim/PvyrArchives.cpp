@@ -1,5 +1,6 @@
 // Archive blocks (0x10) and clearing the logs (0x33), as the meter keeps them: blocks of records
 // by log, block faults that tests set, and a few days of records to start with.
+#include "LogRecords.h"
 #include "SimHandlers.h"
 
 #include <ctime>
@@ -123,6 +124,7 @@ Bytes McRecord::Encode(std::uint8_t code, std::uint16_t fw) const
 
 void AddSampleRecords(MeterState &s, std::int64_t now)
 {
+    AddSampleLogs(s, now);
     if (!McLayouts(s)) return;
     const std::uint16_t fw = s.identity.fwVersion;
     const auto fill = [&](std::uint8_t code, int count, std::int64_t step, std::uint16_t normal) {
