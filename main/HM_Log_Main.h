@@ -186,6 +186,9 @@ public:
     // Arms the answer time-out again with the request's own interval: an answer that has begun
     // and stops half-way ends like silence, one still arriving is never cut.
     void RestartAnswerTimeout();
+    // After the flow test's stop: drops the stream records held ahead of its answer; false while
+    // what is held may still be a record.
+    bool SkipStreamTail();
     // Adds a line to the exchange log (the remote-access window's memo).
     void AddExchangeLogLine(const QString &line);
     // The failure text of an answer check in status panel 0.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "FlowTest.h"
 #include "IrDA_Cfg.h"
 #include "PvyrFrame.h"
 
@@ -50,9 +51,12 @@ void TFrm_HM_Log::SendFrame(int expectedCmd, int timeoutMs)
     AnswerErrorShown = 0;
     AnswerTimeoutMs = timeoutMs;
     FrameWritten = 0;
+    Frm_Flow->StopAnswerDue = 0;
     if (SerialPort && SerialPort->Connected()) {
-        // What is still queued belongs to an earlier request and must not start this answer.
-        SerialPort->ClearBuffers();
+        // What is still queued belongs to an earlier request and must not start this answer;
+        // while the flow test runs it is the stream, which its reader still wants.
+        if (!Frm_Flow->FlowTestActive)
+            SerialPort->ClearBuffers();
         const int count = std::clamp(TxLen, 0, FrameBufSize);
         FrameWritten = count > 0 && SerialPort->Write(FrameBuf, count) == count;
     }
