@@ -39,9 +39,10 @@ TEST(InterfacePoll, Request)
 TEST(InterfacePoll, OnlyTheWholeAnswerCounts)
 {
     const Bytes echo = mb::InterfacePollRequest();
+    const Bytes answer = Answer();
     Bytes echoed = echo;
-    echoed.insert(echoed.end(), Answer().begin(), Answer().end());
-    const Bytes half(Answer().begin(), Answer().begin() + 20);
+    echoed.insert(echoed.end(), answer.begin(), answer.end());
+    const Bytes half(answer.begin(), answer.begin() + 20);
     const struct {
         const char *name;
         Bytes held;
