@@ -61,6 +61,10 @@ struct PulseInputs {
     }
 };
 
+// Flow 0.010 and 4.000, inlet 35 and 110, outlet 25 and 100, report day 3, averaging 0, both
+// channels off, position 0x0C.
+const char MeterParameters[] = "000A 0FA0 23 6E 19 64 03 00 00 00 0064 0064 0C 00000000 00";
+
 class PulsesCheckSim : public ::testing::Test {
 protected:
     void SetUp() override
@@ -81,7 +85,10 @@ protected:
         m->ExTOTimer->SetEnabled(false);
         m->RequestKind = ReqIdle;
         m->FwVersion = 0x901;
-        sim::SimMeter &meter = line.AddMeter(sim::MeterState::Of(sim::Family::Mc));
+        sim::MeterState state = sim::MeterState::Of(sim::Family::Mc);
+        // The meter's own limits, report day, averaging and position, none of them the window's.
+        state.settings.parameters = sim::Hex(MeterParameters);
+        sim::SimMeter &meter = line.AddMeter(state);
         meter.WithHandlers([model = model](sim::HandlerTables &t) {
             const auto write = t.pvyr[0x20].handle;
             t.pvyr[0x20].handle = [model, write](sim::MeterState &s, const sim::pvyr::Request &r) {
@@ -187,7 +194,11 @@ TEST_F(PulsesCheckSim, SucceedsInRealTime)
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(sim::Bytes(writes[0].begin() + 10, writes[0].begin() + 16), Hex("02 02 0064 0064"));
     EXPECT_EQ(sim::Bytes(writes[1].begin() + 10, writes[1].begin() + 12), Hex("00 00"));
-    EXPECT_EQ(sim::Bytes(writes[0].begin(), writes[0].begin() + 10), sim::Bytes(writes[1].begin(), writes[1].begin() + 10));
+    const sim::Bytes own = sim::Hex(MeterParameters);
+    for (const sim::Bytes &write : writes) {
+        EXPECT_EQ(sim::Bytes(write.begin(), write.begin() + 10), sim::Bytes(own.begin(), own.begin() + 10));
+        EXPECT_EQ(write.at(16), 0x0C);
+    }
 }
 
 TEST_F(PulsesCheckSim, AnInputThatCountsNothingFails)
