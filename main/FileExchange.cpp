@@ -21,7 +21,8 @@ bool WriteWhole(const QString &fileName, const QByteArray &bytes)
 
 } // namespace
 
-void SaveTableFile(const QString &filter, const std::function<SaveTarget(const QString &chosen, int filterIndex)> &make)
+void SaveTableFile(const QString &filter, const std::function<SaveTarget(const QString &chosen, int filterIndex)> &make,
+                   const QString &proposedName)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
     ShowExchangeStatus(QString());
@@ -30,6 +31,7 @@ void SaveTableFile(const QString &filter, const std::function<SaveTarget(const Q
     request.initialDir = m->CommonSaveDir;
     request.filter = filter;
     request.filterIndex = 1;
+    request.fileName = proposedName;
     const auto chosen = tk::FileDialog(request);
     if (!chosen || chosen->fileName.isEmpty())
         return;

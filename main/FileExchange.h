@@ -16,9 +16,10 @@ struct SaveTarget {
     QByteArray bytes;
 };
 
-// filter: "Description|*.ext|..." pairs. A cancelled dialog, or No to the question, writes
-// nothing and leaves status panel 0 empty.
-void SaveTableFile(const QString &filter, const std::function<SaveTarget(const QString &chosen, int filterIndex)> &make);
+// filter: "Description|*.ext|..." pairs, or empty for none; proposedName fills the dialog's
+// name. A cancelled dialog, or No to the question, writes nothing and leaves status panel 0 empty.
+void SaveTableFile(const QString &filter, const std::function<SaveTarget(const QString &chosen, int filterIndex)> &make,
+                   const QString &proposedName = QString());
 
 struct ListFileRead {
     QString fileName;

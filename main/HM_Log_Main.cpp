@@ -181,8 +181,3 @@ void TFrm_HM_Log::FormClose()
 {
     SaveLastSession();
 }
-
-void TFrm_HM_Log::Timer_ADC_TestTimer()
-{
-    // The flow-test stream reader comes with the flow test.
-}

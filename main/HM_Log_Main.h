@@ -194,6 +194,9 @@ public:
     // Takes the first count bytes out of the frame buffer; what follows them moves to its start,
     // and the frame start with it, so it never lies beyond the bytes held.
     void DropReceived(int count);
+    // After the flow test's stop: drops the stream records held ahead of its answer; false while
+    // what is held may still be a record.
+    bool SkipStreamTail();
     // Adds a line to the exchange log (the remote-access window's memo).
     void AddExchangeLogLine(const QString &line);
     // The failure text of an answer check in status panel 0.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "FlowTest.h"
 #include "IrDA_Cfg.h"
 #include "PvyrFrame.h"
 
@@ -52,9 +53,12 @@ void TFrm_HM_Log::SendFrame(int expectedCmd, int timeoutMs)
     FrameWritten = 0;
     SentHeadLen = std::clamp(TxLen, 0, SentHeadSize);
     std::copy_n(FrameBuf, SentHeadLen, SentHead);
+    Frm_Flow->StopAnswerDue = 0;
     if (SerialPort && SerialPort->Connected()) {
-        // What is still queued belongs to an earlier request and must not start this answer.
-        SerialPort->ClearBuffers();
+        // What is still queued belongs to an earlier request and must not start this answer;
+        // while the flow test runs it is the stream, which its reader still wants.
+        if (!Frm_Flow->FlowTestActive)
+            SerialPort->ClearBuffers();
         const int count = std::clamp(TxLen, 0, FrameBufSize);
         FrameWritten = count > 0 && SerialPort->Write(FrameBuf, count) == count;
     }

@@ -6,8 +6,6 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "AlarmLog.h"
 #include "CalendarLog.h"
@@ -27,44 +25,29 @@
 #include "RTC.h"
 #include "Remote.h"
 #include "Sns_Config.h"
-#include "ValueFormat.h"
 #include "eFuse.h"
 
 namespace {
 
 constexpr int ReadChunk = 256;   // one read per event
 
-
-// A pulse volume shown on the current-values window, in litres.
-qint32 PulseLitres(const QString &caption)
-{
-    // A panel without a number ("Нет данных": the answer did not carry it) is no volume.
-    const QString text = caption.trimmed();
-    if (text.isEmpty() || !(text[0].isDigit() || text[0] == u'-' || text[0] == u'+'))
-        return 0;
-    const double litres = std::round(SIStrToFloat(caption) * 1000.0);
-    if (!(litres == litres))
-        return 0;
-    return qint32(std::clamp(litres, double(std::numeric_limits<qint32>::min()),
-                             double(std::numeric_limits<qint32>::max())));
-}
-
 } // namespace
 
 void TFrm_HM_Log::OnReceiveChars(QObject *)
 {
-    if (!Frm_Flow->FlowTestActive) {
-        quint8 local[ReadChunk];
-        const int n = SerialPort->Read(local, ReadChunk);
-        // After a handled answer the rest is read and dropped; the next send purges the port.
-        if (AnswerDone)
-            return;
-        // Nothing is stored past the buffer; a full buffer ends the answer.
-        const int take = std::clamp(n, 0, FrameBufSize - RxCount);
-        std::copy_n(local, take, FrameBuf + RxCount);
-        RxCount += take;
-    }
+    // The flow test's stream is no answer: its reader takes the port's bytes.
+    if (Frm_Flow->FlowTestActive)
+        return;
+    quint8 local[ReadChunk];
+    const int n = SerialPort->Read(local, ReadChunk);
+    // After a handled answer the rest is read and dropped; the next send purges the port.
     if (AnswerDone)
+        return;
+    // Nothing is stored past the buffer; a full buffer ends the answer.
+    const int take = std::clamp(n, 0, FrameBufSize - RxCount);
+    std::copy_n(local, take, FrameBuf + RxCount);
+    RxCount += take;
+    if (Frm_Flow->StopAnswerDue && !SkipStreamTail())
         return;
     // Before anything counts as this request's answer: what belongs to another request neither
     // stops its time-out nor stands for its answer.
@@ -88,6 +71,15 @@ void TFrm_HM_Log::OnReceiveChars(QObject *)
     ReceiveTextLines();
     if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolModbus)
         ReceiveModbus();
+}
+
+bool TFrm_HM_Log::SkipStreamTail()
+{
+    const flow::TailSkip tail = flow::SkipStreamTail(std::span<const quint8>(FrameBuf, std::size_t(RxCount)));
+    DropReceived(int(tail.skip));
+    if (!tail.wait)
+        Frm_Flow->StopAnswerDue = 0;
+    return !tail.wait;
 }
 
 void TFrm_HM_Log::RestartAnswerTimeout()
@@ -208,18 +200,12 @@ void TFrm_HM_Log::ShowMeterPassword()
 
 void TFrm_HM_Log::PulseCheckAfterAnswer()
 {
-    // The check's steps wait for the measured values; another answer must not move them on.
-    if (ExpectedCmd != CmdRMV)
-        return;
+    // The check's steps wait for its own reads; another answer must not move them on.
     TFrm_PlsChk *check = Frm_PlsChk;
-    if (check->CheckStep == 3) {
-        check->PulseVolStart1 = PulseLitres(Frm_ExtInt->Pnl_Pulses1->text());
-        check->PulseVolStart2 = PulseLitres(Frm_ExtInt->Pnl_Pulses2->text());
-    }
-    if (check->CheckStep == 3 || check->CheckStep == 6) {
-        check->Timer_Check->SetInterval(FirstStepInterval);
-        check->Timer_Check->SetEnabled(true);
-    }
+    if (ExpectedCmd == CmdReadDeviceParams && check->CheckStep == 1 && !check->ParamsRead)
+        check->ParamsAnswered();
+    else if (ExpectedCmd == CmdRMV)
+        check->MeasuredValuesAnswered();
 }
 
 void TFrm_HM_Log::ArchiveTail()

@@ -40,6 +40,9 @@ void TFrm_HM_Log::HM_ErrMsg_Read()
             ShowCalibrationPoint(status);
         else
             ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена.") + StatusErrorText(status));
+        // A refused step (a wrong password, a value out of range) ends the pulse check.
+        if (Frm_PlsChk->CheckStep != 0)
+            Frm_PlsChk->Abort();
         DropReceived(RxCount);
         return;   // the chain stops; a failed write leaves the session to the meter
     }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <span>
 
+#include "AdapterCommands.h"
 #include "BroadcastSet.h"
 #include "Bind.h"
 #include "Colors.h"
@@ -538,37 +539,10 @@ void ShareAdapterAddr(int addr)
 
 namespace {
 
-// Builds an adapter command in the main window's frame buffer.
-void BuildAdapterCommand(quint8 address, quint8 cmd, std::initializer_list<quint8> data = {})
-{
-    Frm_HM_Log->TxLen = int(pvyr::BuildFrame(Frm_HM_Log->FrameBuf, address, cmd, std::span(data.begin(), data.size())));
-}
-
-// The adapter's reads leave RequestKind alone, so a chain they interrupt is not mistaken for theirs.
-void SendAdapterRead(quint8 address, quint8 cmd)
-{
-    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
-    BuildAdapterCommand(address, cmd);
-    Frm_HM_Log->SendFrame(cmd, AnswerTimeout);
-}
-
 // Upper-case hexadecimal, at least digits long.
 QString Hex(unsigned value, int digits)
 {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-// Byte n of the answer in the main window's frame buffer.
-unsigned AnswerByte(int n)
-{
-    return Frm_HM_Log->FrameBuf[Frm_HM_Log->FrameStart + n];
-}
-
-// An answer too short for the bytes a decoder reads shows nothing rather than bytes left over
-// from another frame.
-bool AnswerHolds(int lastByte)
-{
-    return int(AnswerByte(2)) >= lastByte + 2;
 }
 
 } // namespace
@@ -587,11 +561,10 @@ void TFrm_IrDA_Cfg::Btn_BR_ReadClick()
 
 void TFrm_IrDA_Cfg::Btn_SetClick()
 {
-    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
-    BuildAdapterCommand(quint8(SpEdit_Addr->value()), CmdAdapterWriteLine,
-                        {quint8(CmBox_BaudRateSet->currentIndex() + 1), quint8(CmBox_DataBits_Set->currentIndex() + 7),
-                         quint8(CmBox_Parity_Set->currentIndex()), quint8(CmBox_StopBits_Set->currentIndex() + 1)});
-    SendSingleFrame(CmdAdapterWriteLine, AnswerTimeout);
+    SendAdapterWrite(quint8(SpEdit_Addr->value()),
+                     {CmdAdapterWriteLine,
+                      {quint8(CmBox_BaudRateSet->currentIndex() + 1), quint8(CmBox_DataBits_Set->currentIndex() + 7),
+                       quint8(CmBox_Parity_Set->currentIndex()), quint8(CmBox_StopBits_Set->currentIndex() + 1)}});
 }
 
 void TFrm_IrDA_Cfg::Btn_AddrReadClick()
@@ -601,9 +574,7 @@ void TFrm_IrDA_Cfg::Btn_AddrReadClick()
 
 void TFrm_IrDA_Cfg::Btn_AddrSetClick()
 {
-    Frm_HM_Log->StatusBar->SetPanelText(0, QString());
-    BuildAdapterCommand(AnyAdapterAddress, CmdAdapterWriteAddress, {quint8(SpEdit_Addr->value())});
-    SendSingleFrame(CmdAdapterWriteAddress, AnswerTimeout);
+    SendAdapterWrite(AnyAdapterAddress, {CmdAdapterWriteAddress, {quint8(SpEdit_Addr->value())}});
 }
 
 void TFrm_IrDA_Cfg::DisplayHC()

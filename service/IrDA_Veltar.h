@@ -9,6 +9,13 @@ public:
     explicit TFrm_IR_Adapter(QWidget *parent = nullptr);
 
     void SpEdit_AddrChange();
+    void Btn_ReadClick();
+    void Btn_WriteClick();
+    void Btn_HMP_ReadClick();
+    void Btn_EtP_ReadClick();
+    void Btn_HMcnt_ClearClick();
+    void Btn_ETcnt_ClearClick();
+    void Btn_SN_WriteClick();
 
     // Decoders of the adapter's answers, called by the receive handler.
     void DisplayMode();

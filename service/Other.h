@@ -64,6 +64,9 @@ public:
     // The window's request procedure: status panel 0 emptied, the frame built with the
     // interface's address byte and sent as a single request.
     void SendRequest(const pvyr::Request &request);
+    // A value refused by the request builder: a box naming its field. The bench windows, in
+    // English like this one, refuse the same way.
+    static void ShowRefused(const QString &field);
 
 private:
     // The answer in the frame buffer, no field read past its length byte or the bytes received.
@@ -71,8 +74,6 @@ private:
     void SendCalibrationPoint(int point);
     void MeasuredValuesToPanels();
     void MeasuredValuesToTechRow();
-    // A value refused by the request builder: a box naming its field.
-    static void ShowRefused(const QString &field);
 };
 
 extern TFrm_Other *Frm_Other;

@@ -1,5 +1,7 @@
 // The meter's eFuse service command.
 #pragma once
+#include <QtGlobal>
+
 #include "TForm.h"
 #include "ui_eFuse.h"
 
@@ -8,8 +10,16 @@ class TFrm_eFuse_Blw : public tk::TForm, public Ui::TFrm_eFuse_Blw {
 public:
     explicit TFrm_eFuse_Blw(QWidget *parent = nullptr);
 
+    void Btn_ReadClick();
+    void Btn_BlownClick();
+    void Btn_reBlownClick();
+    void Btn_reStoreClick();
+
     // Decoder of the eFuse answer, called by the receive handler.
     void DisplayEFuse();
+
+private:
+    void SendEFuse(quint8 operation, const QString &name);
 };
 
 extern TFrm_eFuse_Blw *Frm_eFuse_Blw;

@@ -96,16 +96,20 @@ enum : quint8 {
     CmdPasswordSession = 0x40,
     CmdChangePassword = 0x41,
     CmdWriteInitialValues = 0x4B,
+    CmdWriteServiceBaud = 0x4D,    // baud rate of the flow-test stream
     CmdEFuse = 0x4E,
     CmdRPS = 0x4F,                 // read the meter's password
     CmdAdapterReadInfo = 0x61,
+    CmdAdapterWriteSerial = 0x62,
     CmdAdapterReadMode = 0x63,
+    CmdAdapterWriteMode = 0x64,
     CmdAdapterReadAddress = 0x65,
     CmdAdapterWriteAddress = 0x66,
     CmdAdapterReadLine = 0x67,
     CmdAdapterWriteLine = 0x68,
     CmdAdapterReadRefPulses = 0x6B,
     CmdAdapterReadMeterPulses = 0x6C,
+    CmdAdapterClearCounters = 0x6D,
 };
 
 // The address every adapter answers at, whatever its own: its address commands go there.

@@ -312,16 +312,16 @@ TEST_F(Receive, PulseCheckStepsWaitForTheMeasuredValues)
     EXPECT_EQ(Frm_ExtInt->Pnl_Pulses1->text(), "  1.001");
     EXPECT_EQ(check->PulseVolStart1, 1001);
     EXPECT_EQ(check->PulseVolStart2, 1);
-    // A short answer leaves no number in the panels: no volume, and no conversion error.
+    // A short answer leaves no number in the panels: no volume, no conversion error, and the
+    // check ends rather than taking the missing volume for 0.
     check->Timer_Check->SetEnabled(false);
     Send("5A0005049E", CmdRMV);
     Answer("5A00058412");
     EXPECT_EQ(Frm_ExtInt->Pnl_Pulses1->text(), "Нет данных");
-    EXPECT_EQ(check->PulseVolStart1, 0);
-    EXPECT_TRUE(check->Timer_Check->Enabled());
-    EXPECT_TRUE(check->Timer_Check->Enabled());
-    check->Timer_Check->SetEnabled(false);
-    check->CheckStep = 0;
+    EXPECT_EQ(check->PulseVolStart1, 1001);
+    EXPECT_FALSE(check->Timer_Check->Enabled());
+    EXPECT_EQ(check->CheckStep, 0);
+    EXPECT_EQ(check->Lbl_Satus->text(), "Проверка прервана.");
 }
 
 // The tail after an answer during an archive read.

@@ -7,18 +7,31 @@ namespace sim {
 namespace {
 enum Command : std::uint8_t {
     kReadInfo = 0x61,
+    kWriteSerial = 0x62,
+    kReadMode = 0x63,
+    kWriteMode = 0x64,
     kReadAddress = 0x65,
     kWriteAddress = 0x66,
     kReadLine = 0x67,
     kWriteLine = 0x68,
+    kReadRefPulses = 0x6B,
+    kReadMeterPulses = 0x6C,
+    kClearCounters = 0x6D,
 };
 
 bool IsOwn(std::uint8_t command)
 {
-    switch (command) {
-    case kReadInfo: case kReadAddress: case kWriteAddress: case kReadLine: case kWriteLine: return true;
-    default: return false;
-    }
+    return command >= kReadInfo && command <= kClearCounters && command != 0x69 && command != 0x6A;
+}
+
+void Put32(Bytes &out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+std::uint32_t Get32(const Bytes &d, std::size_t at)
+{
+    return std::uint32_t(d[at]) << 24 | std::uint32_t(d[at + 1]) << 16 | std::uint32_t(d[at + 2]) << 8 | d[at + 3];
 }
 } // namespace
 
@@ -93,6 +106,41 @@ std::optional<Bytes> SimAdapter::Own(const pvyr::Request &r)
         state_.dataBits = r.data[1];
         state_.parity = r.data[2];
         state_.stopBits = r.data[3];
+        return pvyr::Status(r, pvyr::kOk);
+    case kWriteSerial:
+        if (n != 9) break;
+        state_.SetSerial(Get32(r.data, 0));
+        return pvyr::Status(r, pvyr::kOk);
+    case kReadMode: {
+        if (n != 5) break;
+        Bytes a{std::uint8_t(state_.commandMode), std::uint8_t(state_.pulsesMode)};
+        Put32(a, state_.pulseValueCode);
+        return pvyr::Answer(r, a);
+    }
+    case kWriteMode:
+        if (n != 13) break;
+        state_.commandMode = r.data[0] != 0;
+        state_.pulsesMode = r.data[1] != 0;
+        state_.pulseValueCode = Get32(r.data, 2);
+        return pvyr::Status(r, pvyr::kOk);
+    case kReadMeterPulses: {
+        if (n != 5) break;
+        Bytes a;
+        Put32(a, state_.meterPulses);
+        Put32(a, static_cast<std::uint32_t>(state_.meterMicrolitres));
+        return pvyr::Answer(r, a);
+    }
+    case kReadRefPulses: {
+        if (n != 5) break;
+        Bytes a;
+        Put32(a, state_.refPulses1);
+        Put32(a, state_.refPulses2);
+        return pvyr::Answer(r, a);
+    }
+    case kClearCounters:
+        if (n != 7) break;
+        if (r.data[0] == 1) state_.meterPulses = 0, state_.meterMicrolitres = 0;
+        if (r.data[1] == 1) state_.refPulses1 = state_.refPulses2 = 0;
         return pvyr::Status(r, pvyr::kOk);
     default:
         break;

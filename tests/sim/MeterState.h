@@ -3,6 +3,7 @@
 // per area; each later area adds its own (values, clock, parameters, interfaces, radio, factory)
 // and the handlers that use it.
 #pragma once
+#include "BenchState.h"
 #include "SimBytes.h"
 
 #include <array>
@@ -254,6 +255,7 @@ struct MeterState {
     Radio radio;
     int answerDelayMs = 0;      // set by a handler: the answer it built leaves this much later
     Factory factory;
+    Bench bench;
 
     // A meter of the family with the defaults of that family (type word 0x1010 or 0x2010).
     static MeterState Of(Family family);

@@ -14,6 +14,7 @@ HandlerTables HandlerTables::Default()
     AddMBus(t.mbus);
     AddModbusRegisters(t.modbus);
     AddFactory(t.pvyr);
+    AddBench(t.pvyr);
     return t;
 }
 

@@ -20,6 +20,7 @@
 #include "MeterState.h"
 #include "SimFrames.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -79,6 +80,11 @@ Reply WriteRegisterBySerial(MeterState &state, const modbus::Request &request);
 // broadcasts 0 and 255 carried out in silence (ModbusDispatch.cpp).
 Reply AnswerModbusRequest(MeterState &state, const ModbusTable &table, const modbus::Request &request);
 void AddFactory(PvyrTable &table);          // the factory window's commands
+// The bench's commands: eFuse 0x4E, the flow test's 10-byte 0x3A beside the factory's 6-byte
+// one, the stream's baud rate 0x4D (PvyrBench.cpp); after AddFactory.
+void AddBench(PvyrTable &table);
+// The stream records due at now, while a flow test runs.
+Bytes FlowStreamDue(MeterState &state, std::chrono::steady_clock::time_point now);
 
 // The factory's older frame layout (5A, length, command, data, 16-bit sum): the answer to such
 // a frame, or nullopt when the bytes are not one.

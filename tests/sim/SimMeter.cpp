@@ -52,6 +52,11 @@ int SimMeter::TakeAnswerDelayMs()
     return std::exchange(state_.answerDelayMs, 0);
 }
 
+Bytes SimMeter::Unsolicited(std::chrono::steady_clock::time_point now)
+{
+    return FlowStreamDue(state_, now);
+}
+
 std::optional<Bytes> SimMeter::AnswerPvyr(const pvyr::Request &r)
 {
     if (!r.checksumOk) return pvyr::Status(r, pvyr::kBadChecksum);

@@ -29,6 +29,8 @@ public:
     // A proprietary frame that an adapter passes on: answered whatever its address byte.
     std::optional<Bytes> AnswerPassedOn(std::span<const std::uint8_t> frame);
     int TakeAnswerDelayMs() override;
+    // The flow test's stream while it runs.
+    Bytes Unsolicited(std::chrono::steady_clock::time_point now) override;
 
 private:
     std::optional<Bytes> AnswerPvyr(const pvyr::Request &request);

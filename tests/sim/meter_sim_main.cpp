@@ -44,6 +44,14 @@ const char kUsage[] =
     "  --poured N                    volume a stopped flow test reports, in thousandths (0)\n"
     "  --calibration N               low four bits of a calibration point's status, 0 success (0)\n"
     "  --calibration-delay MS        how long a calibration point takes to answer (0)\n"
+    "  --efuse HEX                   the eFuse value, 8 hexadecimal digits (00000000)\n"
+    "  --efuse-error N               every eFuse operation answers error N, 0..255\n"
+    "  --stream-data HEX             d0..d7 of every flow-test record, 16 hexadecimal digits\n"
+    "  --stream-counter N            the older layout's counter in the first record, 0..65535 (0)\n"
+    "  --stream-split K              record K goes in two halves, 1.5 s apart\n"
+    "  --stream-stray K              a stray 5A A5 goes ahead of record K\n"
+    "  --stream-gap K:MS             the stream pauses MS ms before record K\n"
+    "  --stream-tail N               records still sent ahead of the stop's answer (0)\n"
     "  --adapter ADDR                an infrared adapter at ADDR (1..254) with the meter behind it\n"
     "  --medium HEX                  M-Bus medium of the answers' header (the pipe's 04 or 0C)\n"
     "  --version HEX                 M-Bus version of the answers' header (01)\n"
@@ -52,7 +60,9 @@ const char kUsage[] =
     "  --meter KEY=VALUE,...         one more meter on the line; keys family, type, fw, serial,\n"
     "                                address, password, board, mod, man, dn, qn, pipe, model,\n"
     "                                poured, calibration, calibration-delay, medium, version,\n"
-    "                                readout, setaddress\n"
+    "                                readout, setaddress, efuse, efuse-error, stream-data,\n"
+    "                                stream-counter, stream-split, stream-stray, stream-gap,\n"
+    "                                stream-tail\n"
     "  --fault KIND[,every=N][,ms=T][,cmd=C]\n"
     "                                a fault on every N-th answer (1), or on answers to command C;\n"
     "                                KIND silence, checksum, code, noise, split, late, truncated,\n"
@@ -116,6 +126,12 @@ struct MeterOptions {
     std::optional<int> calibrationDelay;
     std::optional<std::uint8_t> medium, version;
     bool neverReadsOut = false, ignoresSetAddress = false;
+    std::optional<std::uint32_t> efuse;
+    std::optional<std::uint8_t> efuseError;
+    std::optional<std::array<std::uint8_t, 8>> streamData;
+    std::optional<std::uint16_t> streamCounter;
+    std::optional<int> streamSplit, streamStray, streamTail;
+    std::optional<std::pair<int, int>> streamGap;
 
     void Set(const std::string &key, const std::string &value)
     {
@@ -170,6 +186,30 @@ struct MeterOptions {
         } else if (key == "setaddress") {
             if (value != "ignore") throw BadOption("bad setaddress: " + value);
             ignoresSetAddress = true;
+        } else if (key == "efuse") {
+            if (value.size() != 8) throw BadOption("bad eFuse value: " + value);
+            efuse = static_cast<std::uint32_t>(Number(value, 16, 0xFFFFFFFF, "eFuse value"));
+        } else if (key == "efuse-error") {
+            efuseError = static_cast<std::uint8_t>(Number(value, 10, 255, "eFuse error"));
+        } else if (key == "stream-data") {
+            if (value.size() != 16) throw BadOption("bad stream data: " + value);
+            std::array<std::uint8_t, 8> d{};
+            for (std::size_t i = 0; i < d.size(); ++i)
+                d[i] = static_cast<std::uint8_t>(Number(value.substr(2 * i, 2), 16, 0xFF, "stream data"));
+            streamData = d;
+        } else if (key == "stream-counter") {
+            streamCounter = static_cast<std::uint16_t>(Number(value, 10, 0xFFFF, "stream counter"));
+        } else if (key == "stream-split") {
+            streamSplit = static_cast<int>(Number(value, 10, 0xFFFF, "stream split"));
+        } else if (key == "stream-stray") {
+            streamStray = static_cast<int>(Number(value, 10, 0xFFFF, "stream stray"));
+        } else if (key == "stream-tail") {
+            streamTail = static_cast<int>(Number(value, 10, 1000, "stream tail"));
+        } else if (key == "stream-gap") {
+            const auto parts = Split(value, ':');
+            if (parts.size() != 2) throw BadOption("bad stream gap: " + value);
+            streamGap = {static_cast<int>(Number(parts[0], 10, 0xFFFF, "stream gap")),
+                         static_cast<int>(Number(parts[1], 10, 600000, "stream gap"))};
         } else if (key == "model") {
             model = static_cast<std::uint8_t>(Number(value, 10, 255, "model"));
         } else {
@@ -199,6 +239,15 @@ struct MeterOptions {
         if (version) s.identity.version1 = *version;
         s.mbus.neverReadsOut = neverReadsOut;
         s.mbus.ignoresSetAddress = ignoresSetAddress;
+        if (efuse) s.bench.efuse.value = *efuse;
+        if (efuseError) s.bench.efuse.errorCode = *efuseError;
+        FlowStreamState &stream = s.bench.stream;
+        if (streamData) stream.data = *streamData;
+        if (streamCounter) stream.counterStart = *streamCounter;
+        if (streamSplit) stream.splitRecord = *streamSplit;
+        if (streamStray) stream.strayBefore = *streamStray;
+        if (streamTail) stream.tailOnStop = *streamTail;
+        if (streamGap) stream.gapBefore = streamGap->first, stream.gapMs = streamGap->second;
         return s;
     }
 };
@@ -332,7 +381,11 @@ Options Parse(int argc, char **argv)
         {"version", required_argument, nullptr, kIdentity},  {"readout", required_argument, nullptr, kIdentity},
         {"setaddress", required_argument, nullptr, kIdentity}, {"pace", required_argument, nullptr, kPace},
         {"modem", no_argument, nullptr, kModem},             {"radio", required_argument, nullptr, kRadio},
-        {nullptr, 0, nullptr, 0},
+        {"efuse", required_argument, nullptr, kIdentity},
+        {"efuse-error", required_argument, nullptr, kIdentity}, {"stream-data", required_argument, nullptr, kIdentity},
+        {"stream-counter", required_argument, nullptr, kIdentity}, {"stream-split", required_argument, nullptr, kIdentity},
+        {"stream-stray", required_argument, nullptr, kIdentity}, {"stream-gap", required_argument, nullptr, kIdentity},
+        {"stream-tail", required_argument, nullptr, kIdentity}, {nullptr, 0, nullptr, 0},
     };
     Options o;
     opterr = 0;

@@ -250,10 +250,8 @@ std::shared_ptr<FakeLine> FakeBackend::AddLine(const std::string &path)
 std::unique_ptr<Device> FakeBackend::Open(const std::string &path, DWORD &error)
 {
     auto it = lines_.find(path);
-    if (it == lines_.end()) {
-        error = ERROR_FILE_NOT_FOUND;
-        return nullptr;
-    }
+    if (it == lines_.end())
+        return comm::SystemBackend().Open(path, error);   // a pseudo-terminal beside the fakes
     std::lock_guard lock(it->second->m_);
     if (it->second->open_) {
         error = ERROR_ACCESS_DENIED;

@@ -59,7 +59,8 @@ private:
     bool rts_ = false;
 };
 
-// Opens the lines registered under a path; any other path does not exist.
+// Opens the lines registered under a path; any other path goes to the system (a pseudo-terminal
+// of a simulated line beside the fake, a path that does not exist).
 class FakeBackend : public comm::Backend {
 public:
     std::shared_ptr<FakeLine> AddLine(const std::string &path);
