@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "AccessibleTable.h"
 #include "../config/TestWindows.h"
 #include "Application.h"
 #include "Password.h"
@@ -127,8 +128,8 @@ TEST_F(CalendarSim, RecordsThenEmptyBlocksEndTheLogAndARowCanBeChosen)
     EXPECT_TRUE(Seen(Ok));   // what the panel shows while blocks come in
     tk::StringGrid *grid = Frm_CalendarLog->StrGrid_Hour;
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 12);
-    EXPECT_EQ(grid->Cells(0, 1), "01.03.2024 04:00:00");
-    EXPECT_EQ(grid->Cells(1, 12), "1.015");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 1, 0), "01.03.2024 04:00:00");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 12, 1), "1.015");
     EXPECT_EQ(grid->Cells(7, 12), "0");
     EXPECT_EQ(grid->Cells(0, 13), "");
     EXPECT_EQ(Frm_CalendarLog->Gauge_HourLog->value(), 100);

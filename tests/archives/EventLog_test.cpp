@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "AccessibleTable.h"
 #include "../config/TestWindows.h"
 #include "Colors.h"
 #include "LogRecords.h"
@@ -218,15 +219,15 @@ TEST_F(LogWindows, AFullEventLogOutgrowsTheTableAndIsSavedWhole)
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 574);
     EXPECT_EQ(Frm_AlarmLog->Gauge_ErrorLog->value(), 100);
     EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0), "Содержимое журнала полностью считано.");
-    EXPECT_EQ(grid->Cells(0, 1), "01.03.2024 02:00:00");
-    EXPECT_EQ(grid->Cells(1, 1), "Старт");
-    EXPECT_EQ(grid->Cells(1, 574), "Авария: бат. магн. ");
-    EXPECT_EQ(grid->Cells(2, 574), "");   // outside the factory edition: time and event only
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 1, 0), "01.03.2024 02:00:00");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 1, 1), "Старт");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 574, 1), "Авария: бат. магн. ");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 574, 2), "");   // outside the factory edition: time and event only
 
     const QStringList lines = Save(Frm_AlarmLog->Btn_ErrorSave);
     ASSERT_EQ(lines.size(), 3 + 1 + 574 + 1);
     EXPECT_EQ(lines[3].toStdString(), "            Дата;\"      Ошибка\";;;;");
-    EXPECT_TRUE(lines[3 + 574].startsWith(grid->Cells(0, 574) + ";\"Авария: бат. магн. \";")) << lines[3 + 574].toStdString();
+    EXPECT_TRUE(lines[3 + 574].startsWith(testsupport::AccessibleCell(grid, 574, 0) + ";\"Авария: бат. магн. \";")) << lines[3 + 574].toStdString();
 }
 
 TEST_F(LogWindows, ThreeHundredRadioBlocksGiveSixHundredRowsAllSaved)
@@ -237,10 +238,10 @@ TEST_F(LogWindows, ThreeHundredRadioBlocksGiveSixHundredRowsAllSaved)
     tk::StringGrid *grid = Frm_RFPktLog->StrGrid_RFPkt;
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 600);
     EXPECT_EQ(Frm_HM_Log->LogBlock, 301);
-    EXPECT_EQ(grid->Cells(3, 1), "W5D");
-    EXPECT_EQ(grid->Cells(4, 1), "Q = 5.000 Gcal; ");
-    EXPECT_EQ(grid->Cells(2, 600), "EE0012345678");
-    EXPECT_EQ(grid->Cells(4, 600), "Ser.# 12345678");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 1, 3), "W5D");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 1, 4), "Q = 5.000 Gcal; ");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 600, 2), "EE0012345678");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 600, 4), "Ser.# 12345678");
     const QStringList lines = Save(Frm_RFPktLog->Btn_RFPktSave);
     ASSERT_EQ(lines.size(), 3 + 1 + 600 + 1);
     EXPECT_TRUE(lines[4].endsWith(";W5D;\"Q = 5.000 Gcal; \";;")) << lines[4].toStdString();
@@ -303,6 +304,6 @@ TEST_F(LogWindows, ArchiveAndEventAnswersOfTheWideLayoutsFillTheirTables)
     e.counterByte = 7;
     e.counters = {1, 2, 3, 4};
     Deliver({sim::Bytes(64, 0xFF), e.Encode(sim::Family::Us, 0x120)});
-    EXPECT_EQ(Frm_AlarmLog->StrGrid_Error->Cells(1, 1), "7 / 1 / 2 / 3 / 4");
-    EXPECT_EQ(Frm_AlarmLog->StrGrid_Error->Cells(7, 1), "01100000");
+    EXPECT_EQ(testsupport::AccessibleCell(Frm_AlarmLog->StrGrid_Error, 1, 1), "7 / 1 / 2 / 3 / 4");
+    EXPECT_EQ(testsupport::AccessibleCell(Frm_AlarmLog->StrGrid_Error, 1, 7), "01100000");
 }

@@ -1,6 +1,7 @@
 // The adapter, eFuse and flow-test windows against the simulated meter and adapter: the frames
 // they send, what the answers show, the values they refuse, and the flow test's stream read
 // tick by tick and once in real time.
+#include "AccessibleTable.h"
 #include "../main/EngineFixture.h"
 
 #include <QFile>
@@ -282,7 +283,7 @@ protected:
         return {0x5A, 0xA5, std::uint8_t((counter >> 14 & 3) << 6), 0, std::uint8_t((counter >> 12 & 3) << 6), 0,
                 std::uint8_t((counter >> 10 & 3) << 6), std::uint8_t((counter >> 8 & 3) << 6), std::uint8_t(counter), 0};
     }
-    QString Cell(int col, int row) const { return w->StrGrid_FlowTest->Cells(col, row); }
+    QString Cell(int col, int row) const { return testsupport::AccessibleCell(w->StrGrid_FlowTest, row, col); }
     TFrm_Flow *w = nullptr;
 };
 

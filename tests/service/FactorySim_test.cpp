@@ -2,6 +2,7 @@
 // measured values in both windows or the technology table, read-then-write of the calibration
 // data and coefficients, a late calibration point, the password and the older-layout commands,
 // a three-point flow verification, and a status error and silence.
+#include "AccessibleTable.h"
 #include "../main/EngineFixture.h"
 
 #include <QElapsedTimer>
@@ -127,8 +128,8 @@ TEST_F(FactorySim, MeasuredValuesFillBothWindowsOrBecomeATableRow)
     EXPECT_EQ(Frm_HM_Log->RequestKind, ReqIdle);
     EXPECT_EQ(cur->Pnl_Q->text(), "kept");
     EXPECT_EQ(grid->RowCount(), 3);
-    EXPECT_EQ(grid->Cells(1, 1), "0,0100");
-    EXPECT_EQ(grid->Cells(1, 0), "Q, GJ");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 1, 1), "0,0100");
+    EXPECT_EQ(testsupport::AccessibleCell(grid, 0, 1), "Q, GJ");
     EXPECT_EQ(Frm_TechWin->Lbl_Count->text(), "Count: 1");
 }
 
