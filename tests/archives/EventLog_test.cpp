@@ -222,7 +222,7 @@ TEST_F(LogWindows, AFullEventLogOutgrowsTheTableAndIsSavedWhole)
     EXPECT_EQ(testsupport::AccessibleCell(grid, 1, 0), "01.03.2024 02:00:00");
     EXPECT_EQ(testsupport::AccessibleCell(grid, 1, 1), "Старт");
     EXPECT_EQ(testsupport::AccessibleCell(grid, 574, 1), "Авария: бат. магн. ");
-    EXPECT_EQ(testsupport::AccessibleCell(grid, 574, 2), "");   // outside the factory edition: time and event only
+    EXPECT_EQ(testsupport::AccessibleColumnCount(grid), 2);   // outside the factory edition: time and event only
 
     const QStringList lines = Save(Frm_AlarmLog->Btn_ErrorSave);
     ASSERT_EQ(lines.size(), 3 + 1 + 574 + 1);
