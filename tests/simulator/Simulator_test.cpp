@@ -272,14 +272,16 @@ TEST(SimLine, SplitAnswerArrivesWholeAfterItsGaps)
     line.Faults().Next(Fault::Split, 150);
     client.Write(Hex("5A 00 05 01 A1"));
     const auto pieces = client.ReadPieces(40);
-    ASSERT_GE(pieces.size(), 3u);
-    EXPECT_GE(pieces.back().at - pieces.front().at, 280ms);
+    ASSERT_GE(pieces.size(), 1u);
     Bytes whole;
     for (const auto &p : pieces) whole.insert(whole.end(), p.bytes.begin(), p.bytes.end());
     EXPECT_EQ(HexText(whole), HexText(Hex(kIdentification)));
     // The line records a write once it returns, which may be after the client has read it.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return line.Writes().size() >= 3u; }, 2000));
-    EXPECT_EQ(line.Writes().size(), 3u) << "one write per piece";
+    const auto writes = line.Writes();
+    ASSERT_EQ(writes.size(), 3u) << "one write per piece";
+    // Timed where the pieces leave: a client woken late would read two pieces as one.
+    EXPECT_GE(writes.back().at - writes.front().at, 300ms);
 }
 
 TEST(SimLine, RulesByCountAndByCommand)
