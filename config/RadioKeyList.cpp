@@ -3,12 +3,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "Controls.h"
 #include "Dialogs.h"
 #include "HM_Log_Main.h"
+#include "ProfileFile.h"
 
 namespace {
 
@@ -22,13 +22,6 @@ std::optional<std::vector<KeyListEntry>> ReadListFile(const QString &name, KeyLi
     if (file.error() != QFileDevice::NoError || bytes.size() > KeyListMaxFileBytes)
         return std::nullopt;
     return ReadKeyListText(bytes, format);
-}
-
-// The list is replaced whole or not at all: a failed write leaves the old file as it was.
-bool WriteListFile(const QString &name, const QByteArray &bytes)
-{
-    QSaveFile file(name);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace
@@ -94,7 +87,8 @@ void RadioKeyList::WriteAccepted()
     const PendingMark mark = *std::exchange(pending_, std::nullopt);
     KeyList[std::size_t(mark.entry)].Mark = mark.serial.toUtf8();
     box_->setItemText(mark.entry, box_->itemText(mark.entry) + QStringLiteral(" * ") + mark.serial);
-    if (WriteListFile(KeyFileName, BuildKeyListText(KeyList, format_)))
+    const QByteArray text = BuildKeyListText(KeyList, format_);
+    if (WriteWholeFile(KeyFileName, text) == text.size())
         return;
     // Shown once the answer is handled: the session's closing goes on meanwhile.
     QTimer::singleShot(0, box_, [] {

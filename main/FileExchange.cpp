@@ -5,21 +5,7 @@
 
 #include "Dialogs.h"
 #include "HM_Log_Main.h"
-
-namespace {
-
-// The whole text in one write; false when fewer bytes reached the file.
-bool WriteWhole(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const qint64 written = file.write(bytes);
-    file.close();
-    return written == bytes.size() && file.error() == QFileDevice::NoError;
-}
-
-} // namespace
+#include "ProfileFile.h"
 
 void SaveTableFile(const QString &filter, const std::function<SaveTarget(const QString &chosen, int filterIndex)> &make,
                    const QString &proposedName)
@@ -41,7 +27,7 @@ void SaveTableFile(const QString &filter, const std::function<SaveTarget(const Q
         && tk::MessageDlg(QStringLiteral("Такой файл уже существует. Перезаписать?"), tk::MsgDlgType::Warning,
                           tk::mbYes | tk::mbNo) != tk::mrYes)
         return;
-    if (WriteWhole(target.fileName, target.bytes))
+    if (WriteWholeFile(target.fileName, target.bytes) == target.bytes.size())
         ShowExchangeStatus(QStringLiteral("Данные сохранены в файл ") + target.fileName);
     else
         tk::MessageDlg(QStringLiteral("Файл не сохранен."), tk::MsgDlgType::Error, tk::mbCancel);

@@ -1,7 +1,8 @@
 // The file steps the windows share. Saving a table: the save dialog (which asks nothing itself)
 // in CommonSaveDir, the file name and bytes the caller makes of the chosen name and filter
 // entry, "Такой файл уже существует. Перезаписать?" before an existing file is replaced, one
-// write of the whole text, then "Данные сохранены в файл " + name, or "Файл не сохранен." when
+// write of the whole text through a temporary file renamed over the old one (a failed write
+// keeps the previous file), then "Данные сохранены в файл " + name, or "Файл не сохранен." when
 // not every byte reached the file. Reading a list: the open dialog, and the whole file when it
 // can be opened and is not larger than the reader's buffer.
 #pragma once

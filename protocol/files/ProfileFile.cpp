@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <initializer_list>
@@ -48,27 +49,37 @@ qsizetype FindLine(const QByteArray &text, qsizetype from, Visit visit)
     return -1;
 }
 
-// A section's body: the lines between its header and the next section's header, trimmed. When
-// the next section's header is missing the body is empty, as it always was for these files.
-std::optional<QByteArray> SectionBody(const QByteArray &text, const char *name, const char *next)
+using Sections = std::initializer_list<const char *>;
+const Sections SettingsSections{"[Meter]", "[RTC]", "[M-Bus]", "[Modbus]"};
+const Sections SessionSections{"[CommPort]", "[RTC]", "[SrchDev]", "[SetDev]", "[Common]"};
+
+// Section `index` of the file's sections: the lines between its header and the next section's
+// header, trimmed; the last section runs to the end. A file cut short (a full disk) or edited by
+// hand may lack the next header: the body then ends at the next line that is any of the file's
+// headers, or at the end, so the values it holds are still read.
+std::optional<QByteArray> SectionBody(const QByteArray &text, Sections sections, std::size_t index)
 {
+    const char *const *names = sections.begin();
     qsizetype headerEnd = 0;
-    const auto isHeader = [&](const char *header) {
-        return [&text, &headerEnd, header](qsizetype start, qsizetype end) {
-            if (Trim(text.mid(start, end - start)) != header)
+    const auto isHeader = [&](Sections headers) {
+        return [&text, &headerEnd, headers](qsizetype start, qsizetype end) {
+            const QByteArray line = Trim(text.mid(start, end - start));
+            if (std::none_of(headers.begin(), headers.end(), [&line](const char *h) { return line == h; }))
                 return false;
             headerEnd = end;
             return true;
         };
     };
-    if (FindLine(text, 0, isHeader(name)) < 0)
+    if (FindLine(text, 0, isHeader({names[index]})) < 0)
         return std::nullopt;
     const qsizetype bodyStart = headerEnd;
-    if (next == nullptr)
+    if (index + 1 == sections.size())
         return Trim(text.mid(bodyStart));
-    const qsizetype nextStart = FindLine(text, bodyStart, isHeader(next));
+    qsizetype nextStart = FindLine(text, bodyStart, isHeader({names[index + 1]}));
     if (nextStart < 0)
-        return QByteArray();
+        nextStart = FindLine(text, bodyStart, isHeader(sections));
+    if (nextStart < 0)
+        nextStart = text.size();
     return Trim(text.mid(bodyStart, nextStart - bodyStart));
 }
 
@@ -227,7 +238,7 @@ int BaudIndexOf(qint32 rate, int fallbackIndex)
 void ReadSettingsText(const QByteArray &file, SettingsValues &v)
 {
     const QByteArray text = WithoutByteOrderMark(file);
-    if (const auto body = SectionBody(text, "[Meter]", "[RTC]")) {
+    if (const auto body = SectionBody(text, SettingsSections, 0)) {
         const auto type = LineValue(*body, "Type");
         if (type && type->size() <= 2) {
             bool hex = true;
@@ -238,30 +249,30 @@ void ReadSettingsText(const QByteArray &file, SettingsValues &v)
                 v.MeterType = value;
         }
     }
-    if (const auto body = SectionBody(text, "[RTC]", "[M-Bus]")) {
+    if (const auto body = SectionBody(text, SettingsSections, 1)) {
         ReadInt(*body, "ASW_Flag", v.RtcAswFlag, 0, 1);
         ReadInt(*body, "LogDate", v.RtcLogDate, 0, 30);
     }
-    if (const auto body = SectionBody(text, "[M-Bus]", "[Modbus]"))
+    if (const auto body = SectionBody(text, SettingsSections, 2))
         ReadBusLine(*body, v.MBus);
-    if (const auto body = SectionBody(text, "[Modbus]", nullptr))
+    if (const auto body = SectionBody(text, SettingsSections, 3))
         ReadBusLine(*body, v.Modbus);
 }
 
 void ReadSessionText(const QByteArray &file, SessionValues &v)
 {
     const QByteArray text = WithoutByteOrderMark(file);
-    if (const auto body = SectionBody(text, "[CommPort]", "[RTC]")) {
+    if (const auto body = SectionBody(text, SessionSections, 0)) {
         ReadText(*body, "PortNum", v.CommPortNum);
         ReadCode(*body, "ProtType", v.CommProtType, {"pVYR", "mbus", "mdbs"});
         ReadCode(*body, "AddrType", v.CommAddrType, {"prim", "test", "brdc"});
     }
-    if (const auto body = SectionBody(text, "[RTC]", "[SrchDev]")) {
+    if (const auto body = SectionBody(text, SessionSections, 1)) {
         ReadInt(*body, "Shift", v.RtcShift, 0, 1);
         ReadInt(*body, "ShiftVal", v.RtcShiftVal, -12, 12);
         ReadInt(*body, "TimeZone", v.RtcTimeZone, -720, 840);
     }
-    if (const auto body = SectionBody(text, "[SrchDev]", "[SetDev]")) {
+    if (const auto body = SectionBody(text, SessionSections, 2)) {
         ReadCode(*body, "Type", v.SrchType, {"prim", "scnd", "lscd"});
         ReadInt(*body, "BegSrAddr", v.SrchBegAddr, 0, 250);
         ReadInt(*body, "EndSrAddr", v.SrchEndAddr, 1, 250);
@@ -269,13 +280,13 @@ void ReadSessionText(const QByteArray &file, SessionValues &v)
         ReadInt(*body, "SetAddr", v.SrchSetAddr, 0, 1);
         ReadInt(*body, "BegStAddr", v.SrchBegStAddr, 0, 250);
     }
-    if (const auto body = SectionBody(text, "[SetDev]", "[Common]")) {
+    if (const auto body = SectionBody(text, SessionSections, 3)) {
         ReadInt(*body, "BegAddr", v.SetBegAddr, 0, 250);
         ReadInt(*body, "EndAddr", v.SetEndAddr, 0, 250);
         ReadInt(*body, "PlsWght", v.SetPlsWght, 0, 2);
         ReadText(*body, "Cmd", v.SetCmd);
     }
-    if (const auto body = SectionBody(text, "[Common]", nullptr)) {
+    if (const auto body = SectionBody(text, SessionSections, 4)) {
         // The folder is the whole rest of the file, so no character of a path is lost.
         if (const auto start = ValueStart(*body, "SaveDir")) {
             const QByteArray dir = Trim(body->mid(*start));
@@ -348,12 +359,12 @@ bool ReadWholeFile(const QString &path, QByteArray &data)
 
 qint64 WriteWholeFile(const QString &path, const QByteArray &data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the old file and renamed over it only when whole: a full disk or a removed
+    // stick half-way leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return -1;
-    const qint64 written = file.write(data);
-    if (written < 0 || !file.flush())
+    if (file.write(data) != data.size() || !file.commit())
         return -1;
-    file.close();
-    return file.error() == QFileDevice::NoError ? written : -1;
+    return data.size();
 }

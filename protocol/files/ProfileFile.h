@@ -57,9 +57,10 @@ struct SessionValues {
     QString CommonSaveDir;
 };
 
-// Store every value found in the text. A value is the rest of its key's line; a missing section
-// or key, an empty value, a value that is not a number or one outside the range of the control
-// it feeds leaves the field as it was.
+// Store every value found in the text. A section runs to the next section's header or, where
+// that is missing (a file cut short), to the next header of the file or its end. A value is the
+// rest of its key's line; a missing section or key, an empty value, a value that is not a number
+// or one outside the range of the control it feeds leaves the field as it was.
 void ReadSettingsText(const QByteArray &text, SettingsValues &values);
 // As ReadSettingsText. "SaveDir = cur" keeps values.CommonSaveDir; any other value, the empty one
 // included, replaces it.
@@ -70,6 +71,7 @@ QByteArray BuildSessionText(const SessionValues &values);
 
 // The whole file; false when it cannot be opened.
 bool ReadWholeFile(const QString &path, QByteArray &data);
-// Creates or truncates the file (never its folder) and writes all of data; returns the number of
-// bytes written, or -1 when the file cannot be created or the write fails.
+// Writes all of data to a new file beside it and puts that in the file's place (never making its
+// folder); returns data.size(), or -1 when the file cannot be made or the write fails, in which
+// case a file that was there is left as it was.
 qint64 WriteWholeFile(const QString &path, const QByteArray &data);

@@ -13,6 +13,7 @@
 
 #include "../config/TestWindows.h"
 #include "ArchiveExport.h"
+#include "FullDisk.h"
 #include "ValueFormat.h"
 
 using namespace testwin;
@@ -215,6 +216,24 @@ TEST_F(Export, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(messages[0].text, "Файл не сохранен.");
     EXPECT_EQ(messages[0].buttons, unsigned(tk::mbCancel));
     EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0), "");
+}
+
+TEST_F(Export, AFailedWriteKeepsThePreviousExport)
+{
+    chosen = Path(QStringLiteral("old.csv"));
+    Frm_CalendarLog->Btn_HourSave->click();
+    const QByteArray before = ReadFile(chosen);
+    ASSERT_TRUE(before.startsWith(Utf8ToCp1251(QStringLiteral("Часовой журнал"))));
+    messages.clear();
+    FillRow(Frm_CalendarLog->StrGrid_Hour, 1, Row1);
+    {
+        testsupport::FullDisk full(before.size());
+        Frm_CalendarLog->Btn_HourSave->click();
+    }
+    ASSERT_EQ(messages.size(), 2u);   // the overwrite question, then the failure
+    EXPECT_EQ(messages[1].text, "Файл не сохранен.");
+    EXPECT_EQ(ReadFile(chosen), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.csv")});
 }
 
 TEST_F(Export, ACancelledDialogWritesAndReportsNothing)

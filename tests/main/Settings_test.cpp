@@ -2,6 +2,8 @@
 // start-up and close through them.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "FullDisk.h"
 #include "HM_Log_Main.h"
 #include "ProgramFixture.h"
 #include "ProfileFile.h"
@@ -278,11 +281,11 @@ TEST(ProfileFile, MissingKeysAndSectionsKeepTheDefaults)
     EXPECT_EQ(noKey.Modbus.SendTO, 900);
     EXPECT_EQ(noKey.MBus.Addr, 9);
 
-    // Without its header a section keeps its defaults, and so does the section before it, whose
-    // body ends at that header.
+    // Without its header a section keeps its defaults; the section before it ends at the next
+    // header there is, and keeps its values.
     SettingsValues noSection;
     ReadSettingsText(ReplaceFirst(text, "[M-Bus]", "[X-Bus]"), noSection);
-    EXPECT_EQ(noSection.RtcLogDate, 1);
+    EXPECT_EQ(noSection.RtcLogDate, 5);
     EXPECT_EQ(noSection.MBus.Addr, 1);
     EXPECT_EQ(noSection.Modbus.Addr, 8);
 
@@ -293,7 +296,7 @@ TEST(ProfileFile, MissingKeysAndSectionsKeepTheDefaults)
     SessionValues read;
     read.CommonSaveDir = QStringLiteral("/start");
     ReadSessionText(ReplaceFirst(BuildSessionText(session), "[SetDev]", "[SetDevice]"), read);
-    EXPECT_EQ(read.SrchType, QStringLiteral("prim"));
+    EXPECT_EQ(read.SrchType, QStringLiteral("scnd"));
     EXPECT_EQ(read.SetBegAddr, 0);
     EXPECT_EQ(read.CommonSaveDir, QStringLiteral("/data"));
 
@@ -373,6 +376,114 @@ TEST(ProfileFile, SessionValuesReadWholeAndChecked)
     }
 }
 
+bool SameSession(const SessionValues &a, const SessionValues &b)
+{
+    const auto fields = [](const SessionValues &v) {
+        return std::tie(v.CommPortNum, v.CommProtType, v.CommAddrType, v.RtcShift, v.RtcShiftVal, v.RtcTimeZone,
+                        v.SrchType, v.SrchBegAddr, v.SrchEndAddr, v.SrchDigitOrder, v.SrchSetAddr, v.SrchBegStAddr,
+                        v.SetBegAddr, v.SetEndAddr, v.SetPlsWght, v.SetCmd, v.CommonSaveDir);
+    };
+    return fields(a) == fields(b);
+}
+
+bool SameSettings(const SettingsValues &a, const SettingsValues &b) { return a == b; }
+
+// Cut after any of its lines (a full disk, a hand edit), a file keeps every value before the cut
+// and the defaults after it. `lineOf` gives the line each field is written on.
+template <typename Values, typename Field>
+void ExpectCutFilesKeepTheirValues(const QByteArray &text, const Values &written, Values defaults,
+                                   const std::vector<std::pair<int, Field>> &lineOf,
+                                   void (*read)(const QByteArray &, Values &),
+                                   bool (*same)(const Values &, const Values &))
+{
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype cut = 0; cut <= lines.size(); ++cut) {
+        for (const bool withLineEnd : {false, true}) {
+            QByteArray part = lines.mid(0, cut).join('\n');
+            if (!withLineEnd)
+                part = part.chopped(part.endsWith('\r') ? 1 : 0);
+            else if (cut < lines.size())
+                part += '\n';
+            Values expected = defaults;
+            for (const auto &[line, copy] : lineOf)
+                if (line < cut)
+                    copy(expected, written);
+            Values got = defaults;
+            read(part, got);
+            EXPECT_TRUE(same(got, expected)) << "cut after line " << cut << ": " << part.toStdString();
+        }
+    }
+}
+
+TEST(ProfileFile, ACutFileKeepsTheValuesBeforeTheCut)
+{
+    SettingsValues s;
+    s.MeterType = 0x04;
+    s.RtcAswFlag = 1;
+    s.RtcLogDate = 17;
+    s.MBus = {9, 4800, 2, 2, 1200, 3};
+    s.Modbus = {8, 1200, 1, 1, 900, 5};
+    using SettingsCopy = void (*)(SettingsValues &, const SettingsValues &);
+    const std::vector<std::pair<int, SettingsCopy>> settingsLines{
+        {1, [](SettingsValues &e, const SettingsValues &w) { e.MeterType = w.MeterType; }},
+        {4, [](SettingsValues &e, const SettingsValues &w) { e.RtcAswFlag = w.RtcAswFlag; }},
+        {5, [](SettingsValues &e, const SettingsValues &w) { e.RtcLogDate = w.RtcLogDate; }},
+        {8, [](SettingsValues &e, const SettingsValues &w) { e.MBus.Addr = w.MBus.Addr; }},
+        {9, [](SettingsValues &e, const SettingsValues &w) { e.MBus.BR = w.MBus.BR; }},
+        {10, [](SettingsValues &e, const SettingsValues &w) { e.MBus.Parity = w.MBus.Parity; e.MBus.StopBits = w.MBus.StopBits; }},
+        {11, [](SettingsValues &e, const SettingsValues &w) { e.MBus.SendTO = w.MBus.SendTO; }},
+        {12, [](SettingsValues &e, const SettingsValues &w) { e.MBus.SendRpt = w.MBus.SendRpt; }},
+        {15, [](SettingsValues &e, const SettingsValues &w) { e.Modbus.Addr = w.Modbus.Addr; }},
+        {16, [](SettingsValues &e, const SettingsValues &w) { e.Modbus.BR = w.Modbus.BR; }},
+        {17, [](SettingsValues &e, const SettingsValues &w) { e.Modbus.Parity = w.Modbus.Parity; e.Modbus.StopBits = w.Modbus.StopBits; }},
+        {18, [](SettingsValues &e, const SettingsValues &w) { e.Modbus.SendTO = w.Modbus.SendTO; }},
+        {19, [](SettingsValues &e, const SettingsValues &w) { e.Modbus.SendRpt = w.Modbus.SendRpt; }},
+    };
+    ExpectCutFilesKeepTheirValues(BuildSettingsText(s), s, SettingsValues{}, settingsLines, &ReadSettingsText, &SameSettings);
+
+    SessionValues v;
+    v.CommPortNum = QStringLiteral("ttyUSB3");
+    v.CommProtType = QStringLiteral("mdbs");
+    v.CommAddrType = QStringLiteral("brdc");
+    v.RtcShift = 1;
+    v.RtcShiftVal = 5;
+    v.RtcTimeZone = -600;
+    v.SrchType = QStringLiteral("lscd");
+    v.SrchBegAddr = 10;
+    v.SrchEndAddr = 20;
+    v.SrchDigitOrder = QStringLiteral("lsd");
+    v.SrchSetAddr = 0;
+    v.SrchBegStAddr = 30;
+    v.SetBegAddr = 40;
+    v.SetEndAddr = 50;
+    v.SetPlsWght = 2;
+    v.SetCmd = QStringLiteral("rtc, pls");
+    v.CommonSaveDir = QStringLiteral("/srv/Данные");
+    SessionValues defaults;
+    defaults.CommonSaveDir = QStringLiteral("/start");
+    using SessionCopy = void (*)(SessionValues &, const SessionValues &);
+    const std::vector<std::pair<int, SessionCopy>> sessionLines{
+        {1, [](SessionValues &e, const SessionValues &w) { e.CommPortNum = w.CommPortNum; }},
+        {2, [](SessionValues &e, const SessionValues &w) { e.CommProtType = w.CommProtType; }},
+        {3, [](SessionValues &e, const SessionValues &w) { e.CommAddrType = w.CommAddrType; }},
+        {6, [](SessionValues &e, const SessionValues &w) { e.RtcShift = w.RtcShift; }},
+        {7, [](SessionValues &e, const SessionValues &w) { e.RtcShiftVal = w.RtcShiftVal; }},
+        {8, [](SessionValues &e, const SessionValues &w) { e.RtcTimeZone = w.RtcTimeZone; }},
+        {11, [](SessionValues &e, const SessionValues &w) { e.SrchType = w.SrchType; }},
+        {12, [](SessionValues &e, const SessionValues &w) { e.SrchBegAddr = w.SrchBegAddr; }},
+        {13, [](SessionValues &e, const SessionValues &w) { e.SrchEndAddr = w.SrchEndAddr; }},
+        {14, [](SessionValues &e, const SessionValues &w) { e.SrchDigitOrder = w.SrchDigitOrder; }},
+        {15, [](SessionValues &e, const SessionValues &w) { e.SrchSetAddr = w.SrchSetAddr; }},
+        {16, [](SessionValues &e, const SessionValues &w) { e.SrchBegStAddr = w.SrchBegStAddr; }},
+        {19, [](SessionValues &e, const SessionValues &w) { e.SetBegAddr = w.SetBegAddr; }},
+        {20, [](SessionValues &e, const SessionValues &w) { e.SetEndAddr = w.SetEndAddr; }},
+        {21, [](SessionValues &e, const SessionValues &w) { e.SetPlsWght = w.SetPlsWght; }},
+        {22, [](SessionValues &e, const SessionValues &w) { e.SetCmd = w.SetCmd; }},
+        {25, [](SessionValues &e, const SessionValues &w) { e.CommonSaveDir = w.CommonSaveDir; }},
+    };
+    ExpectCutFilesKeepTheirValues(BuildSessionText(v), v, defaults, sessionLines, &ReadSessionText, &SameSession);
+}
+
 TEST(ProfileFile, WholeFileWrite)
 {
     QTemporaryDir dir;
@@ -384,6 +495,15 @@ TEST(ProfileFile, WholeFileWrite)
     QByteArray read;
     ASSERT_TRUE(ReadWholeFile(path, read));
     EXPECT_EQ(read, QByteArray("short"));
+
+    // A write that fails half-way leaves the file there as it was, and nothing beside it.
+    {
+        testsupport::FullDisk full(64);
+        EXPECT_EQ(WriteWholeFile(path, big), -1);
+    }
+    ASSERT_TRUE(ReadWholeFile(path, read));
+    EXPECT_EQ(read, QByteArray("short"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.cnf")});
 
     // The folder is never created.
     const QString missing = dir.filePath(QStringLiteral("Profile/settings.cnf"));
@@ -448,6 +568,30 @@ TEST_F(MainWindowProfile, FailedWriteIsReported)
     window.SaveLastSession();
     tk::SetMessageHook(nullptr);
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Файл не сохранен.")});
+}
+
+TEST_F(MainWindowProfile, AFailedWriteKeepsTheLastSession)
+{
+    TFrm_HM_Log window;
+    window.SetLastSessionParam();
+    window.SaveLastSession();
+    QByteArray before;
+    ASSERT_TRUE(ReadWholeFile(window.SessionPath, before));
+    std::vector<QString> messages;
+    tk::SetMessageHook([&](const tk::MessageRequest &r) {
+        messages.push_back(r.text);
+        return int(tk::mrCancel);
+    });
+    window.CommonSaveDir = QString(200, u'd');
+    {
+        testsupport::FullDisk full(before.size() + 10);
+        window.SaveLastSession();
+    }
+    tk::SetMessageHook(nullptr);
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Файл не сохранен.")});
+    QByteArray after;
+    ASSERT_TRUE(ReadWholeFile(window.SessionPath, after));
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(MainWindowProfile, ReadsBothFilesAndWritesTheSessionBack)

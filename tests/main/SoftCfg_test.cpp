@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "FullDisk.h"
 #include "HM_Log_Main.h"
 #include "ProgramFixture.h"
 #include "SoftConfig.h"
@@ -187,6 +188,23 @@ TEST(SoftCfg, FailedWriteIsReported)
     EXPECT_EQ(messages.texts[0], "Файл не сохранен.");
     EXPECT_EQ(messages.buttons[0], unsigned(tk::mbCancel));
     EXPECT_TRUE(Frm_HM_Log->StatusBar->PanelText(0).isEmpty());
+}
+
+TEST(SoftCfg, AFailedWriteKeepsTheSavedSettings)
+{
+    Windows windows([](const QDir &dir) {
+        QFile file(dir.filePath(QStringLiteral("Profile/settings.cnf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Meter]\r\nType = 04");
+    });
+    Messages messages;
+    {
+        testsupport::FullDisk full(16);
+        Frm_SoftCfg->Btn_Save->click();
+    }
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "Файл не сохранен.");
+    EXPECT_EQ(ReadSettingsFile(), QByteArray("[Meter]\r\nType = 04"));
 }
 
 TEST(SoftCfg, SpinEditsChangeTheStepIntervalsAtOnce)
