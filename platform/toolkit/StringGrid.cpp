@@ -19,6 +19,7 @@ namespace {
 constexpr int kDefaultColWidth = 64;
 constexpr int kTextInset = 2;   // between a cell's edge and its text
 constexpr int kHorizontalStep = 20;
+constexpr int kLeastDataRows = 3;   // in view however short the window gets
 
 } // namespace
 
@@ -164,6 +165,14 @@ void StringGrid::SetTopRow(int row)
         setViewportMargins(viewportMargins());
     UpdateScrollBars();
     verticalScrollBar()->setValue(row - fixedRows_);
+}
+
+QSize StringGrid::minimumSizeHint() const
+{
+    QSize hint = QAbstractScrollArea::minimumSizeHint();
+    const int rows = (fixedRows_ + kLeastDataRows) * rowHeight_;
+    hint.setHeight(qMax(hint.height(), rows + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height()));
+    return hint;
 }
 
 int StringGrid::RowsThatFit() const

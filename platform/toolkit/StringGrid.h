@@ -44,6 +44,9 @@ public:
     // the top row.
     QRect CellRect(int col, int row) const;
 
+    // A window shortened to fit its screen keeps the heading and a few data rows in view.
+    QSize minimumSizeHint() const override;
+
     // What the layouts' generated code calls for their row and column counts.
     void setRowCount(int rows) { SetRowCount(rows); }
     void setColumnCount(int cols) { SetColCount(cols); }

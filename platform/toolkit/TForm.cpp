@@ -182,6 +182,9 @@ void TForm::ApplyPlacement()
     if (placement_ == Placement::Layout || !main || main == this)
         return;
     const QRect mainFrame = main->frameGeometry();
+    const QRect area = main->screen()->availableGeometry();
+    if (placement_ == Placement::BelowMain)
+        FitAboveMainBottom(mainFrame.bottom() + 1 - 45 - area.top());
     const QRect own = frameGeometry();
     const int left = mainFrame.left() + (mainFrame.width() - own.width()) / 2;
     int top = own.top();
@@ -189,7 +192,24 @@ void TForm::ApplyPlacement()
         top = mainFrame.top() + mainFrame.height() - own.height() - 45;
     else if (placement_ == Placement::Centred)
         top = mainFrame.top() + (mainFrame.height() - own.height()) / 2;
-    move(InsideScreen(QRect(QPoint(left, top), own.size()), main->screen()->availableGeometry()));
+    move(InsideScreen(QRect(QPoint(left, top), own.size()), area));
+}
+
+// The rule keeps the main window's status bar in view under the window, where a read shows its
+// errors and its end. A window too tall for the room above that line is shortened to fit (its
+// tables scroll), down to its layout's least height; only below that does it cover the status
+// bar. Given more room later, it gets back the height it had.
+void TForm::FitAboveMainBottom(int room)
+{
+    if (!layout())
+        return;
+    const int frame = frameGeometry().height() - height();
+    const int wanted = fittedHeight_ >= 0 && height() == fittedHeight_ ? heightBeforeFit_ : height();
+    const int fitted = std::max(std::min(wanted, room - frame), minimumSizeHint().height());
+    fittedHeight_ = fitted < wanted ? fitted : -1;
+    heightBeforeFit_ = wanted;
+    if (fitted != height())
+        resize(width(), fitted);
 }
 
 bool TForm::event(QEvent *e)

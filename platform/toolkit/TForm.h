@@ -54,7 +54,10 @@ protected:
     void done(int r) override;
 private:
     void ApplyPlacement();
+    void FitAboveMainBottom(int room);
     Placement placement_ = Placement::Layout;
+    int fittedHeight_ = -1;      // the height a fit gave, while the window keeps it
+    int heightBeforeFit_ = 0;
     int modalResult_ = 0;
     bool shown_ = false;   // shown and not yet closed: FormClose is still due
     bool modal_ = false;   // inside ShowModal

@@ -1,12 +1,15 @@
 // Windows placed relative to the main window when they become active, on a 1280x1024 screen.
 #include "ChildRun.h"
+#include "StringGrid.h"
 #include "TForm.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 #include <ostream>
 #include <gtest/gtest.h>
@@ -44,7 +47,112 @@ int BelowTop(const QRect &main, const QSize &own)
     return main.top() + main.height() - own.height() - 45;
 }
 
+// An offscreen screen of the given size for the child run.
+void RunOnScreen(int width, int height)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile config(dir.filePath(QStringLiteral("screen.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                     .arg(width)
+                     .arg(height)
+                     .toUtf8());
+    config.close();
+    RunInChild({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName()}});
+}
+
+// A log window: a table that scrolls over its buttons, 600 pixels tall as the program sizes it.
+class TallLog : public Placed {
+public:
+    TallLog()
+    {
+        auto *layout = new QVBoxLayout(this);
+        grid = new StringGrid;
+        grid->SetColCount(3);
+        grid->SetRowCount(200);
+        layout->addWidget(grid);
+        layout->addWidget(new QPushButton(QStringLiteral("Читать")));
+        SetPlacement(Placement::BelowMain);
+        SetClientSize(600, kHeight);
+    }
+    static constexpr int kHeight = 600;
+    StringGrid *grid;
+};
+
+void TallWindowsKeepTheStatusBarInView()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TMainForm main;
+    SetMainForm(&main);
+    TallLog log;
+    const int least = log.minimumSizeHint().height();
+    ASSERT_LT(least, 300);
+
+    const struct {
+        const char *name;
+        int height;    // the main window's client height
+        int top;       // its top, -1 for the bottom of the screen
+    } cases[] = {
+        {"main at the top", 420, 0},
+        {"main in the middle", 420, (area.height() - 420) / 2},
+        {"main at the bottom", 420, -1},
+        {"a short main at the top", 150, 0},
+        {"main at the top again", 420, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        main.setGeometry(100, c.top, 900, c.height);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        if (c.top < 0)
+            main.move(100, area.bottom() + 1 - main.frameGeometry().height());
+        const QRect m = main.frameGeometry();
+        const int room = m.bottom() + 1 - 45 - area.top();
+
+        log.activations = 0;
+        log.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&log));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.activations == 1; }));
+        const QRect own = log.frameGeometry();
+        const int frame = own.height() - log.height();
+        if (room - frame >= TallLog::kHeight) {
+            EXPECT_EQ(log.height(), TallLog::kHeight);
+        } else if (room - frame >= least) {
+            EXPECT_EQ(own.height(), room);   // shortened to the room there is
+        } else {
+            EXPECT_EQ(log.height(), least);   // no shorter: it covers the status bar
+            EXPECT_EQ(own.top(), area.top());
+        }
+        if (room - frame >= least)
+            EXPECT_EQ(own.bottom() + 1, m.bottom() + 1 - 45);   // the status bar shows beneath
+        EXPECT_GE(own.top(), area.top());
+        EXPECT_GE(log.grid->height(), 4 * log.grid->DefaultRowHeight());   // heading and 3 rows
+        log.Close();
+        main.hide();
+    }
+    SetMainForm(nullptr);
+}
+
 } // namespace
+
+TEST(Placement, TallWindowsKeepTheStatusBarInViewOn1280x1024)
+{
+    if (!InChildRun()) {
+        RunOnScreen(1280, 1024);
+        return;
+    }
+    TallWindowsKeepTheStatusBarInView();
+}
+
+TEST(Placement, TallWindowsKeepTheStatusBarInViewOn1366x768)
+{
+    if (!InChildRun()) {
+        RunOnScreen(1366, 768);
+        return;
+    }
+    TallWindowsKeepTheStatusBarInView();
+}
 
 TEST(Placement, RelativeToTheMainWindowAndInsideTheScreen)
 {
