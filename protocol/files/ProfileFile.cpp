@@ -361,10 +361,11 @@ qint64 WriteWholeFile(const QString &path, const QByteArray &data)
 {
     // Written beside the old file and renamed over it only when whole: a full disk or a removed
     // stick half-way leaves the old file as it was.
+    // commit() misses an error met while it flushes the write buffer, so the flush comes first.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return -1;
-    if (file.write(data) != data.size() || !file.commit())
+    if (file.write(data) != data.size() || !file.flush() || !file.commit())
         return -1;
     return data.size();
 }
