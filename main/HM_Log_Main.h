@@ -25,6 +25,13 @@ enum : int {
     EditionMakerService = 6,
 };
 
+namespace mb {
+struct Answer;
+}
+namespace mbus {
+struct LongFrame;
+}
+
 class TFrm_HM_Log : public tk::TMainForm, public Ui::TFrm_HM_Log {
     Q_OBJECT
 public:
@@ -221,8 +228,17 @@ public:
     // the next block is below the limit. fullStop ends the skip text with a full stop.
     void ArchiveBlockRetry(bool fullStop);
 
+    // The bus-wide configuration's meter ends (HM_Log_Main_BusRun.cpp): its step list
+    // acknowledged to the end, or failed (silence, a wrong byte, any answer that is no
+    // acknowledgement); then the next meter, or the run's end with RequestKind 0.
+    void BusConfigDeviceDone();
+    void BusConfigDeviceFailed();
+
     // ---- Modbus (main/HM_Log_Main_ModBus*.cpp, identification/HM_Log_Main_Modbus*.cpp) ----
     void ReceiveModbus();   // the Modbus branch of OnReceiveChars
+    // The PC's wall clock as Unix seconds, as the Modbus clock writes carry it: the factory
+    // edition adds the clock window's hour shift.
+    quint32 PcClockSeconds() const;
     // Whole frames that are not the request's answer, ahead of it, go before the answer is looked
     // for: another address's or function's silently, a read of another length with its text.
     void DropOtherModbusAnswers();
@@ -293,7 +309,14 @@ private:
     void PulseCheckAfterAnswer();
     void ArchiveTail();
     bool MoveBroadcastOn();               // a broadcast's time-out stands for its acknowledgement
-    void BusConfigDeviceFailed();
+    bool SentToBroadcast() const;         // the last M-Bus telegram went to 255
+    // A Modbus answer during a bus-wide run: a write step's echo or the clock read back moves
+    // the run on; any other answer fails the meter.
+    void ReceiveBusRunModbus(const mb::Answer &a, const QString &suffix);
+    // An acknowledged step: its text, then the next step, or the meter done after the last.
+    void BusConfigNextStep(const QString &text);
+    void BusConfigNextDevice();
+    void ShowMBusLongFrame(const struct mbus::LongFrame &f);
     void ShowMBusHeader(int frameStart);
     void AddTechnologyRow();
     void MBusAcknowledged();

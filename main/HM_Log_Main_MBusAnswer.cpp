@@ -14,12 +14,15 @@
 #include <QTime>
 
 #include "Application.h"
+#include "BroadcastSet.h"
+#include "Colors.h"
 #include "DevSearch.h"
 #include "EI_Config.h"
 #include "ExchangeTexts.h"
 #include "ExtInterface.h"
 #include "HM_Config.h"
 #include "IrDA_Cfg.h"
+#include "LocalSet.h"
 #include "MBusRecords.h"
 #include "Other.h"
 #include "RequestStart.h"
@@ -96,6 +99,15 @@ void TFrm_HM_Log::ReceiveMBus()
         return;
     }
     AnswerDone = 1;
+    ShowMBusLongFrame(f);
+    // Bus tools: a long frame acknowledges no step of a bus-wide run; its meter fails as in
+    // silence, and the run goes on.
+    if (RequestKind == ReqBusConfig)
+        BusConfigDeviceFailed();
+}
+
+void TFrm_HM_Log::ShowMBusLongFrame(const struct mbus::LongFrame &f)
+{
     const int step = Frm_DevSrch->SearchStep;
     switch (f.check) {
     case mbus::LongCheck::BadSync:
@@ -177,8 +189,19 @@ void TFrm_HM_Log::ReceiveMBusShort()
         AddMBusAnswerLine(StepErrorSuffix(QStringLiteral("Len2"), Frm_DevSrch->SearchStep));
     if (TakenBySearch(*this))
         return;
-    // Bus tools: a wrong single byte fails the bus-wide configuration's device; both fail the
-    // single address setting.
+    // Bus tools: a wrong single byte fails the bus-wide run's meter at once; one or two bytes
+    // fail the single address setting. Either ends the answer, so no time-out follows it.
+    if (RequestKind == ReqBusConfig && RxCount == 1) {
+        AnswerDone = 1;
+        tk::SetColor(Frm_BroadSet->PrBar_Set, tk::clRed);
+        BusConfigDeviceFailed();
+        return;
+    }
+    if (RequestKind == ReqSetAddress) {
+        AnswerDone = 1;
+        Frm_LocalSet->AssignFailed();
+        return;
+    }
     RestartAnswerTimeout();
 }
 
@@ -201,7 +224,9 @@ void TFrm_HM_Log::MBusAcknowledged()
         ++StepIndex;
         if (StepIndex >= StepListSize || StepList[StepIndex] == StepEnd) {
             ShowExchangeStatus(QStringLiteral("Обмен успешно завершен. Все параметры переданы."));
-            // Bus tools: the bus-wide configuration's device is done (RequestKind 12).
+            // Bus tools: the bus-wide run's meter is done.
+            if (RequestKind == ReqBusConfig)
+                BusConfigDeviceDone();
         } else {
             StartRequest(RequestKind, MBusSendTO);
         }
@@ -209,7 +234,9 @@ void TFrm_HM_Log::MBusAcknowledged()
     AddMBusAnswerLine({});
     if (RequestKind == ReqBusSearch)
         Frm_DevSrch->SearchAcknowledged();
-    // Bus tools: the acknowledgement step of the single address setting (RequestKind 14).
+    // Bus tools: the acknowledgement step of the single address setting.
+    if (RequestKind == ReqSetAddress)
+        Frm_LocalSet->AssignAcknowledged();
 }
 
 void TFrm_HM_Log::ReceiveTextLines()

@@ -20,23 +20,13 @@ namespace {
 
 enum : quint16 { MbSessionOpen = 1, MbSessionClose = 2 };
 
-// The PC's wall-clock reading as Unix seconds; the factory edition adds the clock window's
-// hour shift.
-quint32 PcClockSeconds()
-{
-    QDateTime wall = PcWallClock();
-    if (Frm_HM_Log->EditionCode == EditionFactory)
-        wall = wall.addSecs(qint64(Frm_RTC->SpEdit_TimeZone->value()) * 3600);
-    return quint32(wall.toSecsSinceEpoch());
-}
-
 // The write of a protected step; none for the steps that exist only in the proprietary protocol.
 std::optional<mb::RegisterRequest> ProtectedWrite(qint32 step, qint32 fwVersion)
 {
     switch (step) {
     case WriteStepClock:
         if (fwVersion > 0x999)
-            return mb::WriteClockSeconds(PcClockSeconds());
+            return mb::WriteClockSeconds(Frm_HM_Log->PcClockSeconds());
         return mb::WriteClockFields(Frm_RTC->ClockInput(), fwVersion);
     case WriteStepDeviceParams:
         return mb::WriteDeviceParams(DeviceParamsControls(), fwVersion);
@@ -56,7 +46,7 @@ std::optional<mb::RegisterRequest> BusConfigStep(qint32 code)
 {
     switch (code) {
     case StepSelectReadoutRRC: return mb::ReadRegisters(mb::MbCurrentFirst, 2);
-    case StepSetDateTime: return mb::WriteClockSeconds(PcClockSeconds());
+    case StepSetDateTime: return mb::WriteClockSeconds(Frm_HM_Log->PcClockSeconds());
     case StepSetPulseMode1: return mb::WriteBusPulseChannel(1, Frm_BroadSet->CmBox_PValue->currentText());
     case StepSetPulseMode2: return mb::WriteBusPulseChannel(2, Frm_BroadSet->CmBox_PValue->currentText());
     default: return std::nullopt;
@@ -113,6 +103,14 @@ void SendModbusBusStep(TFrm_HM_Log &m)
 }
 
 } // namespace
+
+quint32 TFrm_HM_Log::PcClockSeconds() const
+{
+    QDateTime wall = PcWallClock();
+    if (EditionCode == EditionFactory)
+        wall = wall.addSecs(qint64(Frm_RTC->SpEdit_TimeZone->value()) * 3600);
+    return quint32(wall.toSecsSinceEpoch());
+}
 
 void TFrm_HM_Log::SendMsg_ModBus()
 {

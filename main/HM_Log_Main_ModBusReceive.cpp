@@ -1,6 +1,7 @@
 // The Modbus branch of the receive handler: the answer's check, its exchange-log line, read
 // answers handed to the decoder of their register block, family and firmware, write answers
-// that move the password chain on, and exceptions in words.
+// that move the password chain on, and exceptions in words. A bus-wide run takes its answers
+// whole (HM_Log_Main_BusRun.cpp).
 #include "HM_Log_Main.h"
 
 #include <QTime>
@@ -19,14 +20,6 @@ namespace {
 const QString ExchangeErrorText = QStringLiteral("Извините, ошибка обмена.");
 
 QString ExchangeError(const QString &words) { return ExchangeErrorText + QLatin1Char(' ') + words; }
-
-// A bus-wide run's answer goes to the run's own step; until that step moves the run on, the
-// answer's time-out ends the device as silence would, so the run never waits for ever.
-void AwaitBusRunStep(TFrm_HM_Log &m)
-{
-    if (m.RequestKind == ReqBusConfig)
-        m.RestartAnswerTimeout();
-}
 
 void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix);
 void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a);
@@ -92,6 +85,10 @@ void TFrm_HM_Log::ReceiveModbus()
     }
     AnswerDone = 1;
     AddExchangeLogLine(ReceivedFrameLine(QTime::currentTime(), rx));
+    if (RequestKind == ReqBusConfig) {
+        ReceiveBusRunModbus(a, suffix);
+        return;
+    }
 
     switch (a.kind) {
     case mb::Answer::ReadShort:
@@ -114,8 +111,7 @@ void TFrm_HM_Log::ReceiveModbus()
         break;
     case mb::Answer::WriteBySerial:
         if (a.echoRegister == MbRegAddr && a.echoCount == MbRegCount) {
-            // Bus-wide configuration by serial number: its write step takes the answer here.
-            AwaitBusRunStep(*this);
+            ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
         } else {
             ShowExchangeStatus(ExchangeError(QStringLiteral("Не удалось изменить значение регистра(ов).")));
         }
@@ -210,11 +206,7 @@ void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix)
         decoded = true;
         break;
     case mb::Block::Current:
-        if (m.RequestKind == ReqBusConfig && m.MbRegAddr == mb::MbCurrentFirst) {
-            // Bus-wide configuration: the clock read-back step takes the answer here.
-            AwaitBusRunStep(m);
-            decoded = true;
-        } else if (m.DeviceFamily == FamilyMc) {
+        if (m.DeviceFamily == FamilyMc) {
             walk(m.FwVersion > 0x799 ? &TFrm_HM_Log::DisplayCurMeas_ModBus_901
                  : m.FwVersion > 0x519 ? &TFrm_HM_Log::DisplayCurMeas_ModBus_521
                                      : &TFrm_HM_Log::DisplayCurMeas_ModBus_519);
@@ -249,11 +241,6 @@ void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a)
 {
     if (a.echoRegister != m.MbRegAddr || a.echoCount != m.MbRegCount) {
         ShowExchangeStatus(ExchangeError(QStringLiteral("Не удалось изменить значение регистра(ов).")));
-        return;
-    }
-    if (m.RequestKind == ReqBusConfig) {
-        // Bus-wide configuration: its write step takes the answer here.
-        AwaitBusRunStep(m);
         return;
     }
     if (m.MbRegAddr == mb::MbInterfaceFirst) {

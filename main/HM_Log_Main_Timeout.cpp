@@ -14,6 +14,7 @@
 #include "ExchangeTexts.h"
 #include "ExtInterface.h"
 #include "IrDA_Cfg.h"
+#include "MBusRecords.h"
 #include "Progress.h"
 #include "PulsesCheck.h"
 #include "RequestStart.h"
@@ -22,12 +23,6 @@
 namespace {
 
 const QString BroadcastSentText = QStringLiteral("Широковещательная команда записи успешно передана.");
-
-void SetGridCell(tk::StringGrid *grid, int col, int row, const QString &text)
-{
-    if (row >= grid->FixedRows() && row < grid->RowCount() && col < grid->ColCount())
-        grid->SetCells(col, row, text);
-}
 
 } // namespace
 
@@ -68,6 +63,12 @@ void TFrm_HM_Log::ExTOTimerTimer()
 
 // No answer comes to the broadcast address, so each frame's time-out moves a step list or
 // password chain on as its acknowledgement would; only the last frame reports the write.
+// A telegram a window addressed to 255 itself (the single commands' reset) is answered by none.
+bool TFrm_HM_Log::SentToBroadcast() const
+{
+    return mbus::TelegramAddress({SentHead, std::size_t(SentHeadLen)}) == quint8(BroadcastAddress);
+}
+
 bool TFrm_HM_Log::MoveBroadcastOn()
 {
     const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
@@ -78,7 +79,8 @@ bool TFrm_HM_Log::MoveBroadcastOn()
     if (busRun)
         broadcast = (mbus || modbus) && Frm_BroadSet->RdBtn_BroadAddr->isChecked();
     else
-        broadcast = MeterAddr == BroadcastAddress && (mbus || (modbus && ExpectedCmd == ModbusWriteRegisters));
+        broadcast = (MeterAddr == BroadcastAddress && (mbus || (modbus && ExpectedCmd == ModbusWriteRegisters)))
+                    || (mbus && SentToBroadcast());
     if (!broadcast)
         return false;
 
@@ -107,64 +109,6 @@ bool TFrm_HM_Log::MoveBroadcastOn()
         finish();
     }
     return true;
-}
-
-void TFrm_HM_Log::BusConfigDeviceFailed()
-{
-    TFrm_BroadSet *run = Frm_BroadSet;
-    tk::StringGrid *grid = run->StrGrid_BroadAddr;
-    const bool mbus = Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus;
-    const bool byList = run->RdBtn_ListSecAddr->isChecked();
-    QString endText;
-    bool last = false;
-    if (byList && !mbus) {
-        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры счетчику с зав.№ ")
-               + (run->CurDevice < grid->RowCount() ? grid->Cells(0, run->CurDevice) : QString()) + ".");
-        tk::SetProgress(run->PrBar_Set, run->CurDevice, grid->RowCount() - 1);
-        SetGridCell(grid, 1, run->CurDevice, QStringLiteral("Ошибка"));
-        ++run->CurDevice;
-        last = run->CurDevice > grid->RowCount() - 1;
-        endText = QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры всем счетчикам с указанными зав.№.");
-    } else {
-        const int first = run->SpEdit_AddrSt->value();
-        const int final = run->SpEdit_AddrFin->value();
-        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры счетчику с адресом ")
-               + QString::number(run->CurDevice) + ".");
-        tk::SetProgress(run->PrBar_Set, run->CurDevice, final);
-        if (byList) {
-            // An M-Bus run over the list marks the list row; its serial number stays.
-            SetGridCell(grid, 1, run->CurDevice, QStringLiteral("Ошибка"));
-        } else {
-            const int row = run->CurDevice - first + 1;
-            if (row >= grid->FixedRows() && row >= grid->RowCount() && row <= BroadcastAddress)
-                grid->SetRowCount(row + 1);
-            SetGridCell(grid, 0, row, QString::number(run->CurDevice));
-            SetGridCell(grid, 1, row, QStringLiteral("Ошибка"));
-        }
-        ++run->CurDevice;
-        last = run->CurDevice > final;
-        endText = QStringLiteral("Извините, ошибка обмена. Не удалось передать параметры всем счетчикам в указанном "
-                                 "диапазоне адресов.");
-    }
-    if (!mbus)
-        run->CurDevFailed = 1;
-    if (last) {
-        ShowExchangeStatus(endText);
-        RequestKind = ReqIdle;
-    } else if (run->AbortRequested) {
-        run->PrBar_Set->setValue(100);
-        ShowExchangeStatus(endText);
-        ExTimer->SetEnabled(false);
-        RequestKind = ReqIdle;
-    } else {
-        // The same list runs for the next device.
-        StepIndex = 0;
-        if (mbus)
-            Frm_ExtInt->MBusCField = MBusCFieldFirst;
-        else
-            run->CurDevFailed = 0;
-        StartRequest(ReqBusConfig, MBusSendTO);
-    }
 }
 
 void TFrm_HM_Log::ArchiveBlockRetry(bool fullStop)

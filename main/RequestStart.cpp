@@ -11,12 +11,12 @@
 #include "Password.h"
 #include "PvyrFrame.h"
 
-bool AskMeterPassword()
+bool AskMeterPassword(bool offerDefault)
 {
     Frm_HM_Log->StatusBar->SetPanelText(0, QString());
     Frm_Password->Edit_Psw->clear();
     Frm_Password->PswText = QString();
-    if (Frm_HM_Log->EditionCode == EditionMakerService) {
+    if (offerDefault && Frm_HM_Log->EditionCode == EditionMakerService) {
         Frm_Password->PswText = DefaultMeterPassword;
         Frm_Password->ChBox_PswShow->setChecked(true);
     }

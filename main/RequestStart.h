@@ -14,9 +14,9 @@
 #include "PvyrRequests.h"
 
 // Empties status panel 0 and the prompt (edition 6 offers the meter's factory password in
-// clear), shows the prompt modally and tells whether the user confirmed it. A refusal is
-// reported in status panel 0.
-bool AskMeterPassword();
+// clear, unless offerDefault is false), shows the prompt modally and tells whether the user
+// confirmed it. A refusal is reported in status panel 0.
+bool AskMeterPassword(bool offerDefault = true);
 
 // Sets the kind of the next request and lets the step timer build it after interval ms.
 void StartRequest(qint32 kind, int interval);

@@ -71,13 +71,18 @@ LongFrame CheckLongFrame(std::span<const quint8> held)
     return f;
 }
 
+std::optional<quint8> TelegramAddress(std::span<const quint8> request)
+{
+    if (request.size() >= 5 && request[0] == ShortStartByte)
+        return request[2];
+    if (request.size() >= 6 && request[0] == StartByte && request[3] == StartByte)
+        return request[LongA];
+    return std::nullopt;
+}
+
 std::optional<quint8> AnsweringAddress(std::span<const quint8> request)
 {
-    std::optional<quint8> a;
-    if (request.size() >= 5 && request[0] == ShortStartByte)
-        a = request[2];
-    else if (request.size() >= 6 && request[0] == StartByte && request[3] == StartByte)
-        a = request[LongA];
+    const std::optional<quint8> a = TelegramAddress(request);
     if (a && *a > MaxPrimaryAddress)
         return std::nullopt;
     return a;

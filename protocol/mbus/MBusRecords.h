@@ -54,6 +54,9 @@ LongFrame CheckLongFrame(std::span<const quint8> held);
 // Primary addresses end here; 253 reaches the device selected by its secondary address, 254 every
 // device (each answers with its own address), 255 every device without an answer.
 constexpr quint8 MaxPrimaryAddress = 250;
+// The A field of a short or long frame (given from its first bytes on); none for bytes that are
+// neither.
+std::optional<quint8> TelegramAddress(std::span<const quint8> request);
 // The A field of the long frame that answers a request sent as a short or long frame (given from
 // its first bytes on); none where any device may answer or the request names no address.
 std::optional<quint8> AnsweringAddress(std::span<const quint8> request);

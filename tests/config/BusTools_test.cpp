@@ -223,6 +223,9 @@ TEST(BusConfig, StartInModbusBuildsTheListOfTheOptions)
         w->ChBox_RET_Set->setChecked(c.clock);
         w->ChBox_PulsesSet->setChecked(c.pulses);
         c.mode->setChecked(true);
+        // A list run needs a list.
+        w->StrGrid_BroadAddr->SetRowCount(2);
+        w->StrGrid_BroadAddr->SetCells(0, 1, QStringLiteral("12345678"));
         w->AbortRequested = 1;
         w->CurDevFailed = 1;
         w->Btn_Start->click();

@@ -260,13 +260,12 @@ TEST_F(ModbusSim, BusWideRunEndsAfterAnAnsweredStep)
     run->ChBox_RET_Set->setChecked(true);
     run->ChBox_PulsesSet->setChecked(false);
     run->Btn_Start->click();
-    ASSERT_TRUE(WaitUntil([this] { return line.RequestCount() == 1; }, 3000));
-    // The meter took the clock; the run must still come to an end with a report.
+    // The meter takes the clock and reads it back; the run ends with its report.
     ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->RequestKind == ReqIdle; }, 4000)) << Panel0().toStdString();
-    EXPECT_EQ(Panel0(), "Извините, ошибка обмена. Не удалось передать параметры всем счетчикам в указанном "
-                        "диапазоне адресов.");
+    EXPECT_EQ(Panel0(), "Обмен успешно завершен. Все параметры всем счетчикам, в указаном диапазоне адресов, переданы.");
     EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
     EXPECT_FALSE(Frm_HM_Log->ExTOTimer->Enabled());
+    EXPECT_EQ(line.RequestCount(), 2u);
     ASSERT_EQ(line.State().modbus.writes.size(), 1u);
     EXPECT_EQ(line.State().modbus.writes[0].first, 0x1000);
 }

@@ -97,16 +97,22 @@ TEST_F(ModbusLate, BusRunTakesNoLateAnswerOfTheMeterBefore)
     run->ChBox_PulsesSet->setChecked(false);
     run->Btn_Start->click();
     ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->RequestKind == ReqIdle; }, 8000)) << Panel0().toStdString();
-    ASSERT_TRUE(WaitUntil([this] { return line.Writes().size() == 3; }, 3000));
+    ASSERT_TRUE(WaitUntil([this] { return line.Writes().size() == 5; }, 3000));
+    // Meters 1 and 3: the clock written and read back; meter 2: the write alone.
     const auto requests = line.Requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[2].bytes.at(0), 3);
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[2].bytes.at(0), 2);
+    EXPECT_EQ(requests[3].bytes.at(0), 3);
     // The exchange log shows what was taken for each meter's answer: meter 2's came too late.
     const QStringList frames = ReceivedFrames();
-    ASSERT_EQ(frames.size(), 2) << frames.join(u'|').toStdString();
+    ASSERT_EQ(frames.size(), 4) << frames.join(u'|').toStdString();
     EXPECT_TRUE(frames[0].startsWith("01 10 10 00 00 02")) << frames[0].toStdString();
-    EXPECT_TRUE(frames[1].startsWith("03 10 10 00 00 02")) << frames[1].toStdString();
+    EXPECT_TRUE(frames[1].startsWith("01 03 04")) << frames[1].toStdString();
+    EXPECT_TRUE(frames[2].startsWith("03 10 10 00 00 02")) << frames[2].toStdString();
+    EXPECT_TRUE(frames[3].startsWith("03 03 04")) << frames[3].toStdString();
+    EXPECT_EQ(run->StrGrid_BroadAddr->Cells(1, 1), "Удачно");
     EXPECT_EQ(run->StrGrid_BroadAddr->Cells(1, 2), "Ошибка");
+    EXPECT_EQ(run->StrGrid_BroadAddr->Cells(1, 3), "Удачно");
 }
 
 TEST_F(ModbusLate, ReadOfAnotherRegisterCountIsRefused)

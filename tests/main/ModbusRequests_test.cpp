@@ -83,6 +83,12 @@ protected:
         Frm_HM_Log->StepList[1] = StepEnd;
         Frm_HM_Log->StepIndex = 0;
         mode->setChecked(true);
+        // Choosing the list empties the table, as the user's click does: the list is read after.
+        tk::StringGrid *grid = Frm_BroadSet->StrGrid_BroadAddr;
+        if (mode == Frm_BroadSet->RdBtn_ListSecAddr && grid->RowCount() < 2) {
+            grid->SetRowCount(2);
+            grid->SetCells(0, 1, "1A2B3C4D");
+        }
         Frm_BroadSet->CurDevice = device;
     }
 };

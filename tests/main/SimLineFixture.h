@@ -30,7 +30,7 @@ protected:
         m->EditionCode = EditionBrandUser;
         tk::SetDecimalSeparator(u'.');
         Frm_IrDA_Cfg->ProtocolIndex = protocolIndex;
-        line.AddMeter(state);
+        started = &line.AddMeter(state);
         line.Start();
         m->SerialPort->SetPort(QString::fromStdString(line.SlavePath()));
         m->SerialPort->Open();
@@ -48,6 +48,7 @@ protected:
 
     std::unique_ptr<testsupport::ProgramWindows> windows;
     sim::SimLine line;
+    sim::SimMeter *started = nullptr;   // the meter Start put on the line
 };
 
 } // namespace enginetest

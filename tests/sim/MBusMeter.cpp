@@ -1,6 +1,7 @@
 // The meter's M-Bus side: SND_NKE and SND_UD are acknowledged with 0xE5, the SND_UD records
 // applied one by one as the meter understands them (password session, clock, parameters,
-// interface module, pulse-input devices, readout selections); the baud-rate telegrams (CI 0xBA
+// interface module, pulse-input devices, readout selections; an older meter's clock and pulse
+// inputs only inside the password session); the baud-rate telegrams (CI 0xBA
 // to 0xBD) acknowledged; REQ_UD2 answered with RSP_UD (C 0x08, CI 0x72) carrying the selected
 // readout, or the current values when none was selected.
 #include "SimHandlers.h"
@@ -97,12 +98,24 @@ std::string Text(const Bytes &data)
 
 bool Is(const Rec &r, std::initializer_list<std::uint8_t> vif) { return r.vif == Bytes(vif); }
 
-// Applies one record; false when the meter refuses the telegram (a wrong password).
+// An older meter (Mc family up to firmware 0x799) sets its clock and pulse inputs only inside
+// the password session.
+bool NeedsSession(const MeterState &s, const Rec &r, int ch)
+{
+    const bool older = s.identity.family == Family::Mc && s.identity.fwVersion <= 0x799;
+    const bool clock = Is(r, {0x6D}) || Is(r, {0xFD, 0x72});
+    const bool pulses = ch >= 0 && ((Is(r, {0x7C}) && r.name == "MD") || Is(r, {0x92, 0x28}));
+    return older && (clock || pulses);
+}
+
+// Applies one record; false when the meter refuses the telegram (a wrong password, a record
+// that needs the session outside it).
 bool Apply(MeterState &s, const Rec &r)
 {
     MBusSide &m = s.mbus;
     const auto v = [&](std::size_t n) { return Little(r.data, 0, n); };
     const int ch = r.sub == 1 ? 0 : r.sub == 2 ? 1 : -1;
+    if (!s.session.open && NeedsSession(s, r, ch)) return false;
     if ((r.dif & 0x0F) == 0x08 && r.name.size() == 3) {
         m.selected = r.name;
     } else if (Is(r, {0xFD, 0x13}) && r.data.size() == 3) {

@@ -24,7 +24,7 @@ std::int64_t DaysOf(int year, int month, int day)
 std::int64_t MeterClock::Now() const
 {
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - setAt);
-    return setTo + elapsed.count();
+    return setTo + elapsed.count() + error;
 }
 
 MeterClock::Civil MeterClock::NowCivil() const { return CivilOf(Now()); }

@@ -146,6 +146,8 @@ struct MeterClock {
     bool summerTime = false;
     std::uint8_t reportDay = 0;        // 0 end of month, 1..30
     std::int16_t utcOffset = 360;      // minutes
+    std::int64_t error = 0;            // seconds the clock reads ahead of its setting (behind when
+                                       // negative); a setting keeps it, as a drifting quartz would
 
     std::int64_t Now() const;          // Unix seconds of the meter's reading
     Civil NowCivil() const;

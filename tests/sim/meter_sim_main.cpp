@@ -57,12 +57,14 @@ const char kUsage[] =
     "  --version HEX                 M-Bus version of the answers' header (01)\n"
     "  --readout never               M-Bus: acknowledges, but answers no readout\n"
     "  --setaddress ignore           M-Bus: leaves a telegram that sets its address unanswered\n"
+    "  --clock-error SECONDS         the clock reads this far ahead of its setting (behind when\n"
+    "                                negative), also after it is set (0)\n"
     "  --meter KEY=VALUE,...         one more meter on the line; keys family, type, fw, serial,\n"
     "                                address, password, board, mod, man, dn, qn, pipe, model,\n"
     "                                poured, calibration, calibration-delay, medium, version,\n"
-    "                                readout, setaddress, efuse, efuse-error, stream-data,\n"
-    "                                stream-counter, stream-split, stream-stray, stream-gap,\n"
-    "                                stream-tail\n"
+    "                                readout, setaddress, clock-error, efuse, efuse-error,\n"
+    "                                stream-data, stream-counter, stream-split, stream-stray,\n"
+    "                                stream-gap, stream-tail\n"
     "  --fault KIND[,every=N][,ms=T][,cmd=C]\n"
     "                                a fault on every N-th answer (1), or on answers to command C;\n"
     "                                KIND silence, checksum, code, noise, split, late, truncated,\n"
@@ -132,6 +134,7 @@ struct MeterOptions {
     std::optional<std::uint16_t> streamCounter;
     std::optional<int> streamSplit, streamStray, streamTail;
     std::optional<std::pair<int, int>> streamGap;
+    std::optional<std::int64_t> clockError;
 
     void Set(const std::string &key, const std::string &value)
     {
@@ -210,6 +213,11 @@ struct MeterOptions {
             if (parts.size() != 2) throw BadOption("bad stream gap: " + value);
             streamGap = {static_cast<int>(Number(parts[0], 10, 0xFFFF, "stream gap")),
                          static_cast<int>(Number(parts[1], 10, 600000, "stream gap"))};
+        } else if (key == "clock-error") {
+            const bool behind = !value.empty() && value[0] == '-';
+            const auto seconds = static_cast<std::int64_t>(
+                Number(behind ? value.substr(1) : value, 10, 10L * 365 * 86400, "clock error"));
+            clockError = behind ? -seconds : seconds;
         } else if (key == "model") {
             model = static_cast<std::uint8_t>(Number(value, 10, 255, "model"));
         } else {
@@ -247,6 +255,7 @@ struct MeterOptions {
         if (streamSplit) stream.splitRecord = *streamSplit;
         if (streamStray) stream.strayBefore = *streamStray;
         if (streamTail) stream.tailOnStop = *streamTail;
+        if (clockError) s.clock.error = *clockError;
         if (streamGap) stream.gapBefore = streamGap->first, stream.gapMs = streamGap->second;
         return s;
     }
@@ -385,7 +394,8 @@ Options Parse(int argc, char **argv)
         {"efuse-error", required_argument, nullptr, kIdentity}, {"stream-data", required_argument, nullptr, kIdentity},
         {"stream-counter", required_argument, nullptr, kIdentity}, {"stream-split", required_argument, nullptr, kIdentity},
         {"stream-stray", required_argument, nullptr, kIdentity}, {"stream-gap", required_argument, nullptr, kIdentity},
-        {"stream-tail", required_argument, nullptr, kIdentity}, {nullptr, 0, nullptr, 0},
+        {"stream-tail", required_argument, nullptr, kIdentity},
+        {"clock-error", required_argument, nullptr, kIdentity}, {nullptr, 0, nullptr, 0},
     };
     Options o;
     opterr = 0;

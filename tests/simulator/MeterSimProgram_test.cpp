@@ -166,7 +166,8 @@ TEST(MeterSimProgram, BadOptionsExitWithTwo)
                                                   {"--mod", "100"}, {"--man", "AbC"}, {"--board", "25"},
                                                   {"--pipe", "up"}, {"--dn", "1A"},
                                                   {"--radio", "nbfi-radio=1500010F"}, {"--radio", "wifi=00"},
-                                                  {"--radio", "nbfi-radio=1500010FXX"}}) {
+                                                  {"--radio", "nbfi-radio=1500010FXX"}, {"--clock-error", "5s"},
+                                                  {"--meter", "clock-error=--5"}}) {
         SCOPED_TRACE(args[0]);
         int out = -1;
         const pid_t pid = Start(args, out);

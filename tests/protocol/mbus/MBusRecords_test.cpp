@@ -222,6 +222,17 @@ TEST(MBusLongFrame, AddressThatAnswersARequest)
         SCOPED_TRACE(hex);
         const std::optional<quint8> got = mbus::AnsweringAddress(Hex(hex));
         EXPECT_EQ(got ? std::optional<int>(*got) : std::nullopt, address);
+        if (address)
+            EXPECT_EQ(mbus::TelegramAddress(Hex(hex)), quint8(*address));
+    }
+    // The address a telegram names, the ones no single device answers included.
+    const std::pair<const char *, std::optional<int>> named[] = {
+        {"107BFF7A16", 255}, {"6803036873FE51C216", 254}, {"107BFD7816", 253}, {"E5", std::nullopt},
+        {"107B05", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto &[hex, address] : named) {
+        const std::optional<quint8> got = mbus::TelegramAddress(Hex(hex));
+        EXPECT_EQ(got ? std::optional<int>(*got) : std::nullopt, address) << hex;
     }
 }
 
