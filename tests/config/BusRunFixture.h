@@ -6,11 +6,11 @@
 #include "../main/SimLineFixture.h"
 #include "TestWindows.h"
 
-#include <QAccessible>
 #include <QTimer>
 
 #include <vector>
 
+#include "AccessibleTable.h"
 #include "BroadcastSet.h"
 #include "SimLine.h"
 #include "StringGrid.h"
@@ -65,18 +65,10 @@ public:
     static std::vector<Row> Table()
     {
         tk::StringGrid *grid = Frm_BroadSet->StrGrid_BroadAddr;
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(grid);
-        QAccessibleTableInterface *table = face ? face->tableInterface() : nullptr;
         std::vector<Row> rows;
-        if (!table)
-            return rows;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            Row row;
-            for (int c = 0; c < table->columnCount(); ++c) {
-                QAccessibleInterface *cell = table->cellAt(r, c);
-                row.push_back(cell ? cell->text(QAccessible::Name) : QStringLiteral("<none>"));
-            }
-            rows.push_back(row);
+        for (int r = 0; r < testsupport::AccessibleRowCount(grid); ++r) {
+            const QStringList cells = testsupport::AccessibleRow(grid, r);
+            rows.emplace_back(cells.begin(), cells.end());
         }
         return rows;
     }
