@@ -117,6 +117,10 @@ void TFrm_HM_Log::ShowAnswerCheckError(pvyr::Check check)
     default:
         break;
     }
+    // A garbled answer ends the pulse check as silence would: left waiting, it would take the
+    // next read of another window as its own and write the meter's parameters.
+    if (Frm_PlsChk->CheckStep != 0)
+        Frm_PlsChk->Abort();
 }
 
 bool TFrm_HM_Log::ReceivePvyr()

@@ -73,7 +73,7 @@ void TFrm_HM_Log::HM_ErrMsg_Read()
         else if (RequestStep == WriteStepLoRaWANIds)
             Frm_LoRaWAN_Cfg->IdentifiersAccepted();
         TFrm_PlsChk *check = Frm_PlsChk;
-        if (check->CheckStep == 1 || check->CheckStep == 2) {
+        if ((check->CheckStep == 1 || check->CheckStep == 2) && RequestStep == WriteStepDeviceParams) {
             // The pulse check leaves the session to the meter and goes on with its own steps.
             ExTimer->SetEnabled(false);
             check->Timer_Check->SetInterval(FirstStepInterval);

@@ -378,6 +378,9 @@ void TFrm_PlsChk::OnInterfaceRxChar(QObject *)
     TFrm_HM_Log *m = Frm_HM_Log;
     quint8 local[ReadChunk];
     const int n = IntPort->Read(local, ReadChunk);
+    // The frame buffer is the main port's; the interface may use it only while it is polled.
+    if (CheckStep != 7)
+        return;
     // Nothing is stored past the frame buffer; what does not fit is dropped.
     const int take = std::clamp(n, 0, TFrm_HM_Log::FrameBufSize - IntRxCount);
     std::copy_n(local, take, m->FrameBuf + IntRxCount);

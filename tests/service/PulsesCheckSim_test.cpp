@@ -3,6 +3,7 @@
 // edges the simulated meter counts on its inputs while they are switched on.
 #include "../main/EngineFixture.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Application.h"
@@ -11,6 +12,7 @@
 #include "ExtInterface.h"
 #include "FakeLine.h"
 #include "HM_Config.h"
+#include "InterfacePoll.h"
 #include "Other.h"
 #include "PulsesCheck.h"
 #include "SimLine.h"
@@ -316,6 +318,53 @@ TEST_F(PulsesCheckSim, OnlyTheProprietaryProtocol)
     EXPECT_EQ(Panel0(), refused);
     EXPECT_EQ(w->CheckStep, 0);
     EXPECT_EQ(line.RequestCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A garbled answer ends the check at once; left waiting, the check would take a later read of
+// another window as its own and write the meter's parameters unasked.
+TEST_F(PulsesCheckSim, AGarbledAnswerEndsTheCheckAndNothingResumesIt)
+{
+    const struct {
+        std::uint8_t command;
+        std::size_t writes;   // parameter writes the check made before the garbled answer
+    } cases[] = {{0x02, 0}, {0x40, 0}, {0x04, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        line.Faults().ForCommand(c.command, sim::Fault::WrongChecksum, 1);
+        const std::size_t before = ParamWrites().size();
+        ASSERT_TRUE(RunCheck());
+        EXPECT_EQ(w->Lbl_Satus->text(), "Проверка прервана.");
+        EXPECT_EQ(tk::Color(w->Shape), tk::clRed);
+        EXPECT_EQ(ParamWrites().size(), before + c.writes);
+        // The technician reads the parameters, then the current values, in their own windows.
+        const std::size_t asked = line.RequestCount();
+        Frm_HM_Cfg->Btn_ReadDevParamClick();
+        ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == asked + 1 && Panel0() == "Обмен успешно завершен."; }));
+        Frm_ExtInt->Btn_MBusRMVClick();
+        ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == asked + 2 && Panel0() == "Обмен успешно завершен."; }));
+        WaitUntil([] { return false; }, 600);   // longer than the check's next step would take
+        EXPECT_EQ(line.RequestCount(), asked + 2);
+        EXPECT_EQ(ParamWrites().size(), before + c.writes);
+        EXPECT_EQ(w->CheckStep, 0);
+        EXPECT_FALSE(w->Timer_Pulses->Enabled());
+    }
+}
+
+// The interface port shares the main port's frame buffer only while it is polled.
+TEST_F(PulsesCheckSim, InterfaceBytesOutsideThePollTouchNoAnswer)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    std::fill_n(m->FrameBuf, 64, quint8(0xAA));
+    const std::vector<std::uint8_t> poll = mb::InterfacePollRequest();
+    w->IntPort->Write(poll.data(), int(poll.size()));
+    ASSERT_TRUE(WaitUntil([this] { return iface.Writes().size() == 1; }));
+    WaitUntil([] { return false; }, 200);   // the answer's bytes reach the port
+    EXPECT_EQ(w->IntRxCount, 0);
+    EXPECT_TRUE(std::all_of(m->FrameBuf, m->FrameBuf + 64, [](quint8 b) { return b == 0xAA; }));
 }
 
 } // namespace
