@@ -120,6 +120,11 @@ void TFrm_Remote::Btn_SendClick()
     const QString text = CmBox_Send->currentText();
     if (framing == terminal::Framing::MBus)
         Frm_HM_Log->AddExchangeLogLine(text);
+    // The answer is judged against this frame, not against the last read another window made.
+    if (framing == terminal::Framing::Modbus) {
+        Frm_HM_Log->MbRegAddr = frame->readFirst;
+        Frm_HM_Log->MbRegCount = frame->readRegisters;
+    }
     SendTerminalBytes(frame->bytes);
     if (CmBox_Send->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
         tk::AddComboItem(CmBox_Send, text);

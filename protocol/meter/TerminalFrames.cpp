@@ -9,6 +9,7 @@ namespace {
 
 constexpr quint8 MBusStop = 0x16;
 constexpr int MBusShortTyped = 3;
+constexpr quint8 ModbusReadFunction = 0x03;
 
 QString Hex2(quint8 b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
 
@@ -56,6 +57,10 @@ std::optional<TypedFrame> FrameFromHex(const QString &text, Framing framing)
         f.bytes.push_back(quint8(crc & 0xFF));
         f.bytes.push_back(quint8(crc >> 8));
         f.appended = Hex2(quint8(crc & 0xFF)) + Hex2(quint8(crc >> 8));
+        if (f.bytes.size() >= 8 && f.bytes[1] == ModbusReadFunction) {
+            f.readFirst = f.bytes[2] << 8 | f.bytes[3];
+            f.readRegisters = f.bytes[4] << 8 | f.bytes[5];
+        }
         break;
     }
     }

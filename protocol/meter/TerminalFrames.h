@@ -29,6 +29,10 @@ enum class Framing { Pvyr, MBus, Modbus };
 struct TypedFrame {
     Bytes bytes;
     QString appended;   // the appended bytes as upper-case hex digits (empty for the maker's protocol)
+    // A typed Modbus read's first register and register count, by which its answer is known and
+    // decoded; 0 for anything else.
+    int readFirst = 0;
+    int readRegisters = 0;
 };
 
 // None when there is nothing to send: M-Bus with fewer than three bytes, a frame that does not

@@ -11,6 +11,7 @@
 #include "HM_Config.h"
 #include "Other.h"
 #include "Password.h"
+#include "Remote.h"
 #include "RequestStart.h"
 #include "SimLine.h"
 
@@ -135,6 +136,26 @@ TEST_F(ModbusSim, CurrentLastHourAndLastDayValues)
     EXPECT_EQ(requests[0].bytes, Hex("010310000016C0C4"));
     EXPECT_EQ(requests[1].bytes.at(2), 0x11);
     EXPECT_EQ(requests[2].bytes.at(2), 0x12);
+}
+
+// A frame typed in the terminal is answered on its own terms, not by the registers the last
+// read of another window asked for.
+TEST_F(ModbusSim, ATypedReadIsJudgedByItsOwnRegisters)
+{
+    Start(sim::MeterState::Of(sim::Family::Mc));
+    TFrm_HM_Log *m = Frm_HM_Log;
+    m->DeviceFamily = FamilyMc;
+    m->FwVersion = 0x901;
+    Frm_ExtInt->Btn_MBusRMV->click();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
+
+    Frm_IrDA_Cfg->RdBtn_ModBus->setChecked(true);
+    m->StatusBar->SetPanelText(0, QStringLiteral("-"));
+    Frm_Remote->CmBox_Send->setEditText(QStringLiteral("010300000012"));
+    Frm_Remote->Btn_Send->click();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
+    EXPECT_EQ(m->Lbl_DevType->text(), "Теплосчетчик: ZKP-T");
+    EXPECT_EQ(line.Requests().back().bytes, Hex("010300000012C5C7"));
 }
 
 TEST_F(ModbusSim, AnswerInPiecesIsTakenWholeAndABadChecksumKeepsItsText)

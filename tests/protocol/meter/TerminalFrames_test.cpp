@@ -48,6 +48,24 @@ TEST(TerminalFrames, TypedFrames)
         EXPECT_EQ(f->bytes, *testsupport::HexTokens(c.bytes)) << c.text;
         EXPECT_EQ(f->appended, QString::fromLatin1(c.appended)) << c.text;
     }
+    // A typed Modbus read names the registers its answer must carry; nothing else does.
+    const struct {
+        const char *text;
+        Framing framing;
+        int first, registers;
+    } reads[] = {
+        {"011010000002", Framing::Modbus, 0, 0},   // a write
+        {"0103100000", Framing::Modbus, 0, 0},     // cut short
+        {"010310000010", Framing::Modbus, 0x1000, 16},
+        {"FE0300000005", Framing::Modbus, 0, 5},
+        {"010310000010", Framing::Pvyr, 0, 0},
+    };
+    for (const auto &r : reads) {
+        const auto f = FrameFromHex(r.text, r.framing);
+        ASSERT_TRUE(f) << r.text;
+        EXPECT_EQ(f->readFirst, r.first) << r.text;
+        EXPECT_EQ(f->readRegisters, r.registers) << r.text;
+    }
     EXPECT_TRUE(FrameFromHex(QString(2 * (FrameLimit - 2), u'1'), Framing::MBus));
     EXPECT_FALSE(FrameFromHex(QString(2 * (FrameLimit - 1), u'1'), Framing::Modbus)) << "no room for the CRC";
     EXPECT_TRUE(FrameFromHex(QString(2 * FrameLimit, u'1'), Framing::Pvyr));
