@@ -280,8 +280,9 @@ TEST(SimLine, SplitAnswerArrivesWholeAfterItsGaps)
     EXPECT_TRUE(testsupport::WaitUntil([&] { return line.Writes().size() >= 3u; }, 2000));
     const auto writes = line.Writes();
     ASSERT_EQ(writes.size(), 3u) << "one write per piece";
-    // Timed where the pieces leave: a client woken late would read two pieces as one.
-    EXPECT_GE(writes.back().at - writes.front().at, 300ms);
+    // Timed where the pieces leave (a client woken late would read two pieces as one). They are
+    // due 150 ms apart; the first write may return late by the line's own scheduling.
+    EXPECT_GE(writes.back().at - writes.front().at, 250ms);
 }
 
 TEST(SimLine, RulesByCountAndByCommand)
