@@ -8,6 +8,7 @@
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "RequestStart.h"
+#include "Scale.h"
 #include "StringGrid.h"
 
 TFrm_CalendarLog *Frm_CalendarLog = nullptr;
@@ -63,10 +64,10 @@ void TFrm_CalendarLog::FormCreate()
     tk::StringGrid *const grids[] = {StrGrid_Hour, StrGrid_Day, StrGrid_Month, StrGrid_Year};
     for (tk::StringGrid *grid : grids) {
         grid->SetColCount(12);
-        grid->setFixedWidth(1030);
+        grid->setFixedWidth(tk::Scaled(1030));
     }
-    PageCtrl_Log->setFixedWidth(1040);
-    SetClientSize(1042, height());
+    PageCtrl_Log->setFixedWidth(tk::Scaled(1040));
+    SetClientWidth(1042);
     LayOutTableColumns();
     PageCtrl_Log->setCurrentIndex(0);
     for (QCheckBox *box : {ChBox_HLSD, ChBox_DLSD, ChBox_MLSD, ChBox_YLSD}) {

@@ -10,6 +10,7 @@
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "LocalSet.h"
+#include "Scale.h"
 #include "TerminalFrames.h"
 
 TFrm_Remote *Frm_Remote = nullptr;
@@ -153,7 +154,7 @@ void TFrm_Remote::ShowExchangeLog(QWidget *owner)
     setWindowTitle(QStringLiteral("Обмен с прибором учета"));
     for (QWidget *w : std::initializer_list<QWidget *>{CmBox_AT, CmBox_Send, Btn_AT, Btn_Send, Lbl_AT, ChBox_CRC})
         w->setVisible(false);
-    Memo_AT->setFixedHeight(LogMemoHeight);
+    Memo_AT->setFixedHeight(tk::Scaled(LogMemoHeight));
     if (owner && parentWidget() != owner) {
         logOwner_ = owner;
         setParent(owner, windowFlags() | Qt::Window);

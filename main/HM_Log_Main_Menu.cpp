@@ -34,6 +34,7 @@
 #include "RTC.h"
 #include "RequestStart.h"
 #include "Remote.h"
+#include "Scale.h"
 #include "SoftConfig.h"
 #include "Sns_Config.h"
 #include "TechWin.h"
@@ -75,28 +76,10 @@ void StartWindowReadChain(qint32 selector)
         StartReadChain(selector);
 }
 
-// The sizes the program gives, but never below what the window's layout needs to show every
-// control it has on show in full.
-void SetClientSizeFit(tk::TForm *form, int width, int height)
-{
-    const QSize least = form->minimumSizeHint();
-    form->SetClientSize(std::max(width, least.width()), std::max(height, least.height()));
-}
-
-void SetClientWidth(tk::TForm *form, int width)
-{
-    SetClientSizeFit(form, width, form->height());
-}
-
-void SetClientHeight(tk::TForm *form, int height)
-{
-    SetClientSizeFit(form, form->width(), height);
-}
-
 void SetGridWidths(Widgets grids, int width)
 {
     for (QWidget *grid : grids)
-        grid->setFixedWidth(width);
+        grid->setFixedWidth(tk::Scaled(width));
 }
 
 bool IsModuleUndetermined(int modCode)
@@ -212,7 +195,7 @@ void TFrm_HM_Log::ItemHMcfgClick()
         cfg->SetPulseChannels34Visible(true);
     }
     if (width > 0)
-        SetClientWidth(cfg, width);
+        cfg->SetClientWidth(width);
     cfg->ShowModal();
 }
 
@@ -243,7 +226,7 @@ void TFrm_HM_Log::ItemRTCClick()
         }
         height = 245;
     }
-    SetClientHeight(rtc, height);
+    rtc->SetClientHeight(height);
     StartWindowReadChain(ReadSelClock);
     rtc->ShowModal();
 }
@@ -257,7 +240,7 @@ void TFrm_HM_Log::ItemSensorClick()
     sns->SetFlowRateRange(service ? 3.0 : 10.0, DeviceFamily == 1 ? 500.0 : 100.0);
     sns->Lbl_FlowRate->setText(DeviceFamily == 1 ? QStringLiteral("Дискрет расходомера, л/c")
                                                  : QStringLiteral("Дискрет расходомера, мл/имп."));
-    SetClientHeight(sns, service ? 500 : 315);
+    sns->SetClientHeight(service ? 500 : 315);
     sns->ShowModal();
 }
 
@@ -268,7 +251,7 @@ void TFrm_HM_Log::ItemLogClick()
     int window = 1152;
     const auto setWidths = [&](int width) {
         window = width;
-        log->PageCtrl_Log->setFixedWidth(window - 2);
+        log->PageCtrl_Log->setFixedWidth(tk::Scaled(window - 2));
         SetGridWidths({log->StrGrid_Hour, log->StrGrid_Day, log->StrGrid_Month, log->StrGrid_Year}, window - 12);
     };
 
@@ -322,7 +305,7 @@ void TFrm_HM_Log::ItemLogClick()
         log->Lbl_YearLog_Note->setText(
             QStringLiteral("Примечание. Значение энергии и расхода - нарастающим итогом на начало указанного года."));
     }
-    SetClientWidth(log, window);
+    log->SetClientWidth(window);
     log->ShowModal();
 }
 
@@ -334,7 +317,7 @@ void TFrm_HM_Log::ItemAlarmLogClick()
     const auto setForm = [&](int cols, int width) {
         grid->SetColCount(cols);
         window = width;
-        grid->setFixedWidth(window - 8);
+        grid->setFixedWidth(tk::Scaled(window - 8));
     };
     const auto flagsColumn = [&] {
         grid->SetCells(6, 0, QStringLiteral("Флаги"));
@@ -372,7 +355,7 @@ void TFrm_HM_Log::ItemAlarmLogClick()
         else
             grid->SetColCount(2);
     }
-    SetClientWidth(log, window);
+    log->SetClientWidth(window);
     log->ShowModal();
 }
 
@@ -512,7 +495,7 @@ void TFrm_HM_Log::ItemRemoteIntClick()
     SetVisible({remote->CmBox_AT, remote->CmBox_Send, remote->Btn_AT, remote->Btn_Send, remote->Lbl_AT,
                 remote->ChBox_CRC},
                true);
-    remote->Memo_AT->setFixedHeight(365);
+    remote->Memo_AT->setFixedHeight(tk::Scaled(365));
     if (EditionCode == EditionFactory)
         remote->Show();
     else

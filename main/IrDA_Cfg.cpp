@@ -146,9 +146,8 @@ void TFrm_IrDA_Cfg::FormCreate()
     Lbl_ComPort->clear();
     if (Frm_HM_Log->EditionCode > 0) {
         GrBox_IrDA->setVisible(false);
-        // Never below what the remaining groups need, so that no caption is cut.
-        const QSize least = minimumSizeHint();
-        SetClientSize(std::max(350, least.width()), std::max(410, least.height()));
+        // Never below what the remaining groups need (SetClientSize), so that no caption is cut.
+        SetClientSize(350, 410);
     }
 
     // A typed path (a pseudo-terminal, /dev/serial/by-id/...) is never in the system's list;

@@ -56,7 +56,7 @@ void TFrm_Other::FormCreate()
     CmBox_DevType->setCurrentIndex(0);
     if (Frm_HM_Log->MeterType == 0x0C)
         CmBox_DevType->setCurrentIndex(1);
-    resize(850, height());
+    SetClientWidth(850);
 }
 
 void TFrm_Other::Edit_SNChange()

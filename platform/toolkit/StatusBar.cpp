@@ -1,6 +1,7 @@
 #include "StatusBar.h"
 
 #include <QLabel>
+#include "Scale.h"
 #include <stdexcept>
 
 namespace tk {
@@ -20,9 +21,9 @@ void StatusBar::SetPanels(const QList<int> &widths)
         // The last panel reaches the right edge of the bar.
         const bool last = i == widths.size() - 1;
         if (last)
-            panel->setMinimumWidth(widths[i]);
+            panel->setMinimumWidth(Scaled(widths[i]));
         else
-            panel->setFixedWidth(widths[i]);
+            panel->setFixedWidth(Scaled(widths[i]));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         panel->setTextFormat(Qt::PlainText);

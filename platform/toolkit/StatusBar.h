@@ -11,7 +11,7 @@ class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
     explicit StatusBar(QWidget *parent = nullptr);
-    // One panel per width, in pixels; the last panel is at least its width and reaches the
+    // One panel per width, in the program's pixels (scaled, Scale.h); the last panel is at least its width and reaches the
     // right edge of the bar.
     void SetPanels(const QList<int> &widths);
     int PanelCount() const;

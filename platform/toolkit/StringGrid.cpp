@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "Scale.h"
 #include "StringGridAccessible.h"
 
 namespace tk {
@@ -24,7 +25,7 @@ constexpr int kLeastDataRows = 3;   // in view however short the window gets
 } // namespace
 
 StringGrid::StringGrid(QWidget *parent)
-    : QAbstractScrollArea(parent), defaultColWidth_(kDefaultColWidth),
+    : QAbstractScrollArea(parent), defaultColWidth_(Scaled(kDefaultColWidth)),
       rowHeight_(fontMetrics().height() + 2 * kTextInset)
 {
     StringGridAccessible::InstallFactory();
@@ -122,7 +123,7 @@ void StringGrid::SetColWidths(int col, int width)
 {
     if (col < 0 || col >= ColCount())
         return;
-    colWidths_[size_t(col)] = qMax(0, width);
+    colWidths_[size_t(col)] = qMax(0, Scaled(width));
     UpdateScrollBars();
     viewport()->update();
 }
@@ -134,10 +135,22 @@ int StringGrid::DefaultColWidth() const
 
 void StringGrid::SetDefaultColWidth(int width)
 {
-    defaultColWidth_ = qMax(0, width);
+    defaultColWidth_ = qMax(0, Scaled(width));
     std::fill(colWidths_.begin(), colWidths_.end(), defaultColWidth_);
     UpdateScrollBars();
     viewport()->update();
+}
+
+int StringGrid::TextWidth(int col) const
+{
+    return qMax(0, ColWidths(col) - 2 * kTextInset - 1);
+}
+
+QFont StringGrid::CellFont(int row) const
+{
+    QFont f = font();
+    f.setBold(row < fixedRows_);
+    return f;
 }
 
 int StringGrid::DefaultRowHeight() const
@@ -147,7 +160,7 @@ int StringGrid::DefaultRowHeight() const
 
 void StringGrid::SetDefaultRowHeight(int height)
 {
-    rowHeight_ = qMax(1, height);
+    rowHeight_ = qMax(1, Scaled(height));
     UpdateScrollBars();
     viewport()->update();
 }
@@ -283,9 +296,8 @@ void StringGrid::paintEvent(QPaintEvent *e)
     QStyleOption option;
     option.initFrom(this);
     const QColor lineColor = QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
-    const QFont plain = font();
-    QFont bold = plain;
-    bold.setBold(true);
+    const QFont plain = CellFont(fixedRows_);
+    const QFont bold = CellFont(0);
     const int viewWidth = viewport()->width();
     const int viewHeight = viewport()->height();
     const int scrollX = horizontalScrollBar()->value();

@@ -6,6 +6,7 @@
 // readers and UI automation read it as a table (StringGridAccessible.h).
 #pragma once
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QHash>
 #include <QString>
 #include <vector>
@@ -27,10 +28,15 @@ public:
     void SetColCount(int cols);
     int FixedRows() const;           // rows kept as the heading, 1 by default
     void SetFixedRows(int rows);
+    // Widths and heights are set in the program's pixels and read back scaled (Scale.h).
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);
     int DefaultColWidth() const;
     void SetDefaultColWidth(int width);      // applies to every column, also existing ones
+    // The room a cell's text has in a column (its width less the margins and the grid line), and
+    // the font a row's texts are drawn in: the heading is bold.
+    int TextWidth(int col) const;
+    QFont CellFont(int row) const;
     int DefaultRowHeight() const;
     void SetDefaultRowHeight(int height);    // the one height of every row
     // The first data row in view, right under the heading; the grid scrolls a whole row at a time.

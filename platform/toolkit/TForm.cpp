@@ -2,6 +2,7 @@
 
 #include "Bind.h"
 #include "Dialogs.h"
+#include "Scale.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -168,7 +169,23 @@ void TForm::SetPlacement(Placement placement)
 
 void TForm::SetClientSize(int width, int height)
 {
-    resize(width, height);
+    ResizeClient(Scaled(width), Scaled(height));
+}
+
+void TForm::SetClientWidth(int width)
+{
+    ResizeClient(Scaled(width), height());
+}
+
+void TForm::SetClientHeight(int height)
+{
+    ResizeClient(width(), Scaled(height));
+}
+
+void TForm::ResizeClient(int width, int height)
+{
+    const QSize least = minimumSizeHint();
+    resize(std::max(width, least.width()), std::max(height, least.height()));
 }
 
 void TForm::InitControls()
@@ -183,13 +200,14 @@ void TForm::ApplyPlacement()
         return;
     const QRect mainFrame = main->frameGeometry();
     const QRect area = main->screen()->availableGeometry();
+    const int statusRoom = Scaled(45);
     if (placement_ == Placement::BelowMain)
-        FitAboveMainBottom(mainFrame.bottom() + 1 - 45 - area.top());
+        FitAboveMainBottom(mainFrame.bottom() + 1 - statusRoom - area.top());
     const QRect own = frameGeometry();
     const int left = mainFrame.left() + (mainFrame.width() - own.width()) / 2;
     int top = own.top();
     if (placement_ == Placement::BelowMain)
-        top = mainFrame.top() + mainFrame.height() - own.height() - 45;
+        top = mainFrame.top() + mainFrame.height() - own.height() - statusRoom;
     else if (placement_ == Placement::Centred)
         top = mainFrame.top() + (mainFrame.height() - own.height()) / 2;
     move(InsideScreen(QRect(QPoint(left, top), own.size()), area));
@@ -289,7 +307,7 @@ void TMainForm::SetClientSize(int width, int height)
     // The client area lies below the menu bar.
     const QWidget *menu = menuWidget();
     const int menuHeight = menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
-    resize(width, height + menuHeight);
+    resize(Scaled(width), Scaled(height) + menuHeight);
 }
 
 void TMainForm::InitControls()

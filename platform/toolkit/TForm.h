@@ -32,14 +32,18 @@ public:
     void Close();
 
     // Windows placed relative to the main window when activated: top = main top + main
-    // height - own height - 45, left centred on the main window. LeftOnly places only the left.
+    // height - own height - 45 (scaled, Scale.h), left centred on the main window. LeftOnly places only the left.
     // Centred puts the window's middle on the main window's middle (modal dialogs that have it).
     // The result is moved inside the screen's available area.
     enum class Placement { Layout, BelowMain, LeftOnly, Centred };
     void SetPlacement(Placement placement);
 
-    // Client-area size, as the program sets it.
+    // Client-area size in the program's pixels (scaled, Scale.h), never below what the
+    // window's layout needs to show every control it has on show in full. Setting one side
+    // keeps the other as it is on screen.
     void SetClientSize(int width, int height);
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
 
     // Applies the toolkit rules to the controls made by setupUi; call at the end of the constructor.
     void InitControls();
@@ -53,6 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void done(int r) override;
 private:
+    void ResizeClient(int width, int height);   // screen pixels
     void ApplyPlacement();
     void FitAboveMainBottom(int room);
     Placement placement_ = Placement::Layout;
@@ -71,7 +76,7 @@ public:
     virtual void FormCreate() {}
     virtual void FormActivate() {}
     virtual void FormClose() {}
-    void SetClientSize(int width, int height);
+    void SetClientSize(int width, int height);   // the program's pixels, scaled
     void InitControls();
 protected:
     bool event(QEvent *e) override;

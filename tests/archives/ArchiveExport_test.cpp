@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "Scale.h"
 #include "../config/TestWindows.h"
 #include "ArchiveExport.h"
 #include "FullDisk.h"
@@ -382,7 +383,7 @@ TEST_F(Export, EventExportOfATwoColumnTableKeepsEveryLinesFieldCount)
     QTimer::singleShot(0, [] { Frm_AlarmLog->SetModalResult(tk::mrCancel); });
     Frm_HM_Log->ItemAlarmLogClick();
     EXPECT_EQ(Frm_AlarmLog->StrGrid_Error->Cells(5, 0), "Блок");
-    EXPECT_EQ(Frm_AlarmLog->StrGrid_Error->ColWidths(4), 80);
+    EXPECT_EQ(Frm_AlarmLog->StrGrid_Error->ColWidths(4), tk::Scaled(80));
     FillEvents({Event1});
     chosen = Path(QStringLiteral("mc.csv"));
     Frm_AlarmLog->Btn_ErrorSave->click();

@@ -12,6 +12,7 @@
 #include "Colors.h"
 #include "PvyrFrame.h"
 #include "StringGrid.h"
+#include "Scale.h"
 
 using namespace testwin;
 
@@ -288,10 +289,10 @@ TEST(CalendarLayout, CreationGivesCaptionsWidthsAndServiceButtons)
         EXPECT_EQ(log->StrGrid_Day->Cells(10, 0), "tdTmin, ч.");
         EXPECT_EQ(log->StrGrid_Year->Cells(11, 0), "Блок");
         EXPECT_EQ(log->StrGrid_Hour->ColCount(), 12);
-        EXPECT_EQ(log->StrGrid_Day->ColWidths(0), 120);
-        EXPECT_EQ(log->StrGrid_Day->ColWidths(1), 70);
-        EXPECT_EQ(log->StrGrid_Day->ColWidths(3), 80);
-        EXPECT_EQ(log->StrGrid_Day->ColWidths(11), 40);
+        EXPECT_EQ(log->StrGrid_Day->ColWidths(0), tk::Scaled(120));
+        EXPECT_EQ(log->StrGrid_Day->ColWidths(1), tk::Scaled(70));
+        EXPECT_EQ(log->StrGrid_Day->ColWidths(3), tk::Scaled(80));
+        EXPECT_EQ(log->StrGrid_Day->ColWidths(11), tk::Scaled(40));
         EXPECT_EQ(log->Btn_HourAbort->text(), "Остановить");
         EXPECT_EQ(log->Btn_YearSave->text(), "Сохранить");
         EXPECT_TRUE(log->ChBox_HLSD->isHidden());
@@ -334,8 +335,8 @@ TEST(CalendarLayout, AWiderOpeningShowsTheCaptionsANarrowOneDropped)
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->ColCount(), 12);
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->Cells(9, 0), "tGmax, ч.");
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(11, 0), "Блок");
-    EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->ColWidths(10), 80);
-    EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->ColWidths(11), 40);
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->ColWidths(10), tk::Scaled(80));
+    EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->ColWidths(11), tk::Scaled(40));
 }
 
 TEST(CalendarLayout, ClickingADataRowSelectsIt)

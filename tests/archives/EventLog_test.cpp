@@ -15,6 +15,7 @@
 #include "Colors.h"
 #include "LogRecords.h"
 #include "PvyrFrame.h"
+#include "Scale.h"
 #include "StringGrid.h"
 #include "ValueFormat.h"
 
@@ -115,7 +116,7 @@ TEST(LogWindowLayout, CreationGivesCaptionsWidthsAndTheServiceEditionsAClearButt
         ASSERT_EQ(events->ColCount(), 6);
         for (int col = 0; col < 6; ++col) {
             EXPECT_EQ(events->Cells(col, 0), eventCaptions[col]);
-            EXPECT_EQ(events->ColWidths(col), eventWidths[col]);
+            EXPECT_EQ(events->ColWidths(col), tk::Scaled(eventWidths[col]));
         }
         tk::StringGrid *packets = Frm_RFPktLog->StrGrid_RFPkt;
         const QString packetCaptions[] = {"            Дата", " Номер", "         Пакет",
@@ -123,7 +124,7 @@ TEST(LogWindowLayout, CreationGivesCaptionsWidthsAndTheServiceEditionsAClearButt
         const int packetWidths[] = {110, 50, 110, 40, 380, 30};
         for (int col = 0; col < 6; ++col) {
             EXPECT_EQ(packets->Cells(col, 0), packetCaptions[col]);
-            EXPECT_EQ(packets->ColWidths(col), packetWidths[col]);
+            EXPECT_EQ(packets->ColWidths(col), tk::Scaled(packetWidths[col]));
         }
         EXPECT_TRUE(Frm_AlarmLog->ChBox_ELSD->isHidden());
         EXPECT_FALSE(Frm_AlarmLog->ChBox_ELSD->isChecked());

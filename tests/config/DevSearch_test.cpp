@@ -15,6 +15,7 @@
 #include "ProgramFixture.h"
 #include "Remote.h"
 #include "StringGrid.h"
+#include "Scale.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(DevSearchWindow, CreationHeadersAndWidths)
     const int widths[] = {110, 110, 200, 120, 50, 85};
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(grid->Cells(c, 0), QString::fromUtf8(headers[c]));
-        EXPECT_EQ(grid->ColWidths(c), widths[c]);
+        EXPECT_EQ(grid->ColWidths(c), tk::Scaled(widths[c]));
     }
     EXPECT_EQ(Frm_DevSrch->Edit_HM->text(), "ZKP-T MBus");
 }
@@ -141,7 +142,7 @@ TEST_F(DevSearchWindow, LogWindowFromBothBusWindows)
         EXPECT_FALSE(r->CmBox_AT->isVisibleTo(r));
         EXPECT_FALSE(r->Btn_Send->isVisibleTo(r));
         EXPECT_TRUE(r->Memo_AT->isVisibleTo(r));
-        EXPECT_EQ(r->Memo_AT->height(), 435);
+        EXPECT_EQ(r->Memo_AT->height(), tk::Scaled(435));
         EXPECT_EQ(r->parentWidget(), owner) << "a window of the bus window, so that it takes input";
         box->setChecked(false);
         EXPECT_FALSE(r->isVisible());

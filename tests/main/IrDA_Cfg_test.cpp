@@ -19,6 +19,7 @@
 #include "Colors.h"
 #include "ExtInterface.h"
 #include "Forms.h"
+#include "Scale.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "IrDA_Veltar.h"
@@ -382,8 +383,8 @@ TEST(SavedSession, NonZeroEditionsHideTheAdapterGroup)
     {
         ProgramWindows windows(QStringLiteral("9.21.051"));
         EXPECT_TRUE(Frm_IrDA_Cfg->GrBox_IrDA->isHidden());
-        EXPECT_EQ(Frm_IrDA_Cfg->width(), std::max(350, Frm_IrDA_Cfg->minimumSizeHint().width()));
-        EXPECT_EQ(Frm_IrDA_Cfg->height(), std::max(410, Frm_IrDA_Cfg->minimumSizeHint().height()));
+        EXPECT_EQ(Frm_IrDA_Cfg->width(), std::max(tk::Scaled(350), Frm_IrDA_Cfg->minimumSizeHint().width()));
+        EXPECT_EQ(Frm_IrDA_Cfg->height(), std::max(tk::Scaled(410), Frm_IrDA_Cfg->minimumSizeHint().height()));
     }
     ProgramWindows windows(QStringLiteral("9.21.050"));
     EXPECT_FALSE(Frm_IrDA_Cfg->GrBox_IrDA->isHidden());

@@ -23,6 +23,7 @@
 #include "StatusBar.h"
 #include "HM_Log_Main.h"
 #include "ProgramFixture.h"
+#include "Scale.h"
 
 namespace {
 
@@ -163,11 +164,11 @@ TEST(Startup, StatusPanelsStandSideBySideAtTheirWidths)
     Frm_HM_Log->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frm_HM_Log));
     tk::StatusBar *bar = Frm_HM_Log->StatusBar;
-    EXPECT_EQ(bar->Panel(0)->width(), 610);
-    EXPECT_EQ(bar->Panel(1)->width(), 70);
-    // The version panel is at least 80 wide, and wider when its text needs it.
+    EXPECT_EQ(bar->Panel(0)->width(), tk::Scaled(610));
+    EXPECT_EQ(bar->Panel(1)->width(), tk::Scaled(70));
+    // The version panel is at least 80 wide (scaled), and wider when its text needs it.
     QLabel *version = bar->Panel(2);
-    EXPECT_GE(version->width(), 80);
+    EXPECT_GE(version->width(), tk::Scaled(80));
     EXPECT_GE(version->contentsRect().width(), version->fontMetrics().horizontalAdvance(version->text()));
     for (int i = 0; i < 2; ++i)
         EXPECT_LE(bar->Panel(i)->geometry().right(), bar->Panel(i + 1)->geometry().left()) << "panel " << i;
@@ -178,8 +179,8 @@ TEST(Startup, StatusPanelsStandSideBySideAtTheirWidths)
     bar->SetPanelText(0, QString(200, QLatin1Char('W')));
     bar->SetPanelText(1, QStringLiteral("/dev/serial/by-id/usb-adapter-port0"));
     QApplication::processEvents();
-    EXPECT_EQ(bar->Panel(0)->width(), 610);
-    EXPECT_EQ(bar->Panel(1)->width(), 70);
+    EXPECT_EQ(bar->Panel(0)->width(), tk::Scaled(610));
+    EXPECT_EQ(bar->Panel(1)->width(), tk::Scaled(70));
     EXPECT_EQ(version->geometry(), before);
 }
 

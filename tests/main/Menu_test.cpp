@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Scale.h"
 #include "AlarmLog.h"
 #include "BroadcastSet.h"
 #include "CalendarLog.h"
@@ -92,7 +93,7 @@ private:
 // A size the program sets, unless the window's layout needs more to show its controls in full.
 int SizeFor(int programSize, int layoutMinimum)
 {
-    return std::max(programSize, layoutMinimum);
+    return std::max(tk::Scaled(programSize), layoutMinimum);
 }
 
 void SetDevice(int family, int fw, int typeCode = 0, int modCode = 0)
@@ -197,7 +198,7 @@ TEST(NonModal, TechnologyFactoryAndFactoryEditionRemoteWindowsReturnAtOnce)
         w->hide();
     }
     EXPECT_EQ(Frm_Remote->windowTitle().toStdString(), "Дистанционный доступ");
-    EXPECT_EQ(Frm_Remote->Memo_AT->height(), 365);
+    EXPECT_EQ(Frm_Remote->Memo_AT->height(), tk::Scaled(365));
     for (QWidget *w : {(QWidget *)Frm_Remote->CmBox_AT, (QWidget *)Frm_Remote->CmBox_Send,
                        (QWidget *)Frm_Remote->Btn_AT, (QWidget *)Frm_Remote->Btn_Send, (QWidget *)Frm_Remote->Lbl_AT,
                        (QWidget *)Frm_Remote->ChBox_CRC})
@@ -382,8 +383,8 @@ TEST_P(CalendarLogs, ColumnsWidthsAndNotes)
     EXPECT_EQ(log->StrGrid_Hour->ColCount(), c.hourCols);
     for (tk::StringGrid *grid : {log->StrGrid_Day, log->StrGrid_Month, log->StrGrid_Year})
         EXPECT_EQ(grid->ColCount(), c.otherCols) << grid->objectName().toStdString();
-    EXPECT_EQ(log->StrGrid_Day->width(), c.gridWidth);
-    EXPECT_EQ(log->PageCtrl_Log->width(), c.gridWidth + 10);
+    EXPECT_EQ(log->StrGrid_Day->width(), tk::Scaled(c.gridWidth));
+    EXPECT_EQ(log->PageCtrl_Log->width(), tk::Scaled(c.gridWidth + 10));
     EXPECT_EQ(!log->Lbl_HourSelect->isHidden(), c.selectLabels);
     EXPECT_EQ(!log->Lbl_MonthSelect->isHidden(), c.selectLabels);
     const QString start = QStringLiteral("нарастающим итогом на начало");
@@ -402,8 +403,8 @@ TEST_P(CalendarLogs, ColumnsWidthsAndNotes)
         EXPECT_EQ(log->StrGrid_Year->Cells(15, 0).toStdString(), "Bat RF, V");
         const int widths[] = {80, 50, 70, 60};
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(log->StrGrid_Hour->ColWidths(14 + i), widths[i]) << i;
-            EXPECT_EQ(log->StrGrid_Year->ColWidths(12 + i), widths[i]) << i;
+            EXPECT_EQ(log->StrGrid_Hour->ColWidths(14 + i), tk::Scaled(widths[i])) << i;
+            EXPECT_EQ(log->StrGrid_Year->ColWidths(12 + i), tk::Scaled(widths[i])) << i;
         }
     }
 }
@@ -436,10 +437,10 @@ TEST_P(EventLog, ColumnsByFamilyFirmwareAndEdition)
     Frm_HM_Log->ItemAlarmLog->trigger();
     tk::StringGrid *grid = Frm_AlarmLog->StrGrid_Error;
     EXPECT_EQ(grid->ColCount(), c.cols);
-    EXPECT_EQ(grid->width(), c.gridWidth);
+    EXPECT_EQ(grid->width(), tk::Scaled(c.gridWidth));
     if (c.cols >= 7) {
         EXPECT_EQ(grid->Cells(6, 0).toStdString(), "Флаги");
-        EXPECT_EQ(grid->ColWidths(6), 150);
+        EXPECT_EQ(grid->ColWidths(6), tk::Scaled(150));
     }
     if (c.cols == 8) {
         EXPECT_EQ(grid->Cells(7, 0).toStdString(), "События");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Scale.h"
 #include "Colors.h"
 #include "Dialogs.h"
 #include "ExtInterface.h"
@@ -264,7 +265,7 @@ TEST(RemoteAccess, CaptionCommandControlsAndMemoHeightBeforeShowing)
     }
     EXPECT_EQ(caption, "Дистанционный доступ");
     EXPECT_EQ(shownWhenUp, std::vector<bool>(commands.size(), true));
-    EXPECT_EQ(memoHeight, 365);
+    EXPECT_EQ(memoHeight, tk::Scaled(365));
 }
 
 // ---- Password change

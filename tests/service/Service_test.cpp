@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "Scale.h"
 #include "Colors.h"
 #include "FlowTest.h"
 #include "HM_Log_Main.h"
@@ -43,7 +44,7 @@ TEST_F(ServiceWindows, FactoryWindowCreationSelectsTheMediumAndTheReferenceResis
     Frm_Other->FormCreate();
     EXPECT_DOUBLE_EQ(Frm_Other->SpEdit_RRealIn->value(), 1100.5);
     EXPECT_DOUBLE_EQ(Frm_Other->SpEdit_RRealOut->value(), 1250.0);
-    EXPECT_EQ(Frm_Other->width(), 850);
+    EXPECT_EQ(Frm_Other->width(), tk::Scaled(850));
 }
 
 TEST_F(ServiceWindows, FactoryWindowLayoutValuesTheDecodersRelyOn)
@@ -179,7 +180,7 @@ TEST_F(ServiceWindows, WindowsBelowTheMainWindowPlaceThemselvesWhenActivated)
         // The rule's result, moved inside the screen.
         const QRect area = form->screen()->availableGeometry();
         const int left = main.left() + (main.width() - own.width()) / 2;
-        const int top = main.top() + main.height() - own.height() - 45;
+        const int top = main.top() + main.height() - own.height() - tk::Scaled(45);
         const QPoint placed(std::max(std::min(left, area.right() + 1 - own.width()), area.left()),
                             std::max(std::min(top, area.bottom() + 1 - own.height()), area.top()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().topLeft() == placed; })) << form->frameGeometry().x() << "," << form->frameGeometry().y() << " " << own.width() << "x" << own.height()

@@ -1,5 +1,6 @@
 // Windows placed relative to the main window when they become active, on a 1280x1024 screen.
 #include "ChildRun.h"
+#include "Scale.h"
 #include "StringGrid.h"
 #include "TForm.h"
 
@@ -44,7 +45,7 @@ int CentredLeft(const QRect &main, const QSize &own)
 
 int BelowTop(const QRect &main, const QSize &own)
 {
-    return main.top() + main.height() - own.height() - 45;
+    return main.top() + main.height() - own.height() - Scaled(45);
 }
 
 // An offscreen screen of the given size for the child run.
@@ -62,7 +63,8 @@ void RunOnScreen(int width, int height)
     RunInChild({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName()}});
 }
 
-// A log window: a table that scrolls over its buttons, 600 pixels tall as the program sizes it.
+// A log window: a table that scrolls over its buttons, 600 pixels tall as the program sizes it
+// (scaled).
 class TallLog : public Placed {
 public:
     TallLog()
@@ -108,7 +110,7 @@ void TallWindowsKeepTheStatusBarInView()
         if (c.top < 0)
             main.move(100, area.bottom() + 1 - main.frameGeometry().height());
         const QRect m = main.frameGeometry();
-        const int room = m.bottom() + 1 - 45 - area.top();
+        const int room = m.bottom() + 1 - Scaled(45) - area.top();
 
         log.activations = 0;
         log.Show();
@@ -116,8 +118,8 @@ void TallWindowsKeepTheStatusBarInView()
         ASSERT_TRUE(QTest::qWaitFor([&] { return log.activations == 1; }));
         const QRect own = log.frameGeometry();
         const int frame = own.height() - log.height();
-        if (room - frame >= TallLog::kHeight) {
-            EXPECT_EQ(log.height(), TallLog::kHeight);
+        if (room - frame >= Scaled(TallLog::kHeight)) {
+            EXPECT_EQ(log.height(), Scaled(TallLog::kHeight));
         } else if (room - frame >= least) {
             EXPECT_EQ(own.height(), room);   // shortened to the room there is
         } else {
@@ -125,7 +127,7 @@ void TallWindowsKeepTheStatusBarInView()
             EXPECT_EQ(own.top(), area.top());
         }
         if (room - frame >= least)
-            EXPECT_EQ(own.bottom() + 1, m.bottom() + 1 - 45);   // the status bar shows beneath
+            EXPECT_EQ(own.bottom() + 1, m.bottom() + 1 - Scaled(45));   // the status bar shows beneath
         EXPECT_GE(own.top(), area.top());
         EXPECT_GE(log.grid->height(), 4 * log.grid->DefaultRowHeight());   // heading and 3 rows
         log.Close();

@@ -1,4 +1,5 @@
 #include "StatusBar.h"
+#include "Scale.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -14,7 +15,7 @@ TEST(StatusBar, FixedWidthSunkenPanelsAddressedByIndex)
     auto *bar = new StatusBar(&window);
     window.setStatusBar(bar);
     bar->SetPanels({610, 70, 80});
-    window.resize(900, 400);
+    window.resize(Scaled(900), 400);
     window.show();
     QCoreApplication::processEvents();
 
@@ -23,10 +24,10 @@ TEST(StatusBar, FixedWidthSunkenPanelsAddressedByIndex)
     for (int i = 0; i < 3; ++i) {
         QLabel *panel = bar->Panel(i);
         if (i < 2) {
-            EXPECT_EQ(panel->width(), widths[i]);
-            EXPECT_EQ(panel->maximumWidth(), widths[i]);
+            EXPECT_EQ(panel->width(), Scaled(widths[i]));
+            EXPECT_EQ(panel->maximumWidth(), Scaled(widths[i]));
         }
-        EXPECT_EQ(panel->minimumWidth(), widths[i]);
+        EXPECT_EQ(panel->minimumWidth(), Scaled(widths[i]));
         EXPECT_EQ(panel->frameShadow(), QFrame::Sunken);
         EXPECT_TRUE(panel->alignment() & Qt::AlignLeft);
         EXPECT_TRUE(panel->isVisible());
@@ -34,7 +35,7 @@ TEST(StatusBar, FixedWidthSunkenPanelsAddressedByIndex)
     // In order from the left; the last one takes the rest of the bar.
     EXPECT_LT(bar->Panel(0)->x(), bar->Panel(1)->x());
     EXPECT_LT(bar->Panel(1)->x(), bar->Panel(2)->x());
-    EXPECT_GT(bar->Panel(2)->width(), 80);
+    EXPECT_GT(bar->Panel(2)->width(), Scaled(80));
     EXPECT_GE(bar->Panel(2)->geometry().right(), bar->width() - 40);
 
     bar->SetPanelText(0, QString::fromUtf8("Обмен успешно завершен."));
@@ -48,7 +49,7 @@ TEST(StatusBar, FixedWidthSunkenPanelsAddressedByIndex)
     bar->SetPanelText(0, QString(300, u'x'));
     bar->SetPanelText(2, QString(300, u'x'));
     QCoreApplication::processEvents();
-    EXPECT_EQ(bar->Panel(0)->width(), 610);
+    EXPECT_EQ(bar->Panel(0)->width(), Scaled(610));
     EXPECT_EQ(bar->Panel(2)->geometry(), last);
 
     EXPECT_THROW(bar->SetPanelText(3, "x"), std::out_of_range);

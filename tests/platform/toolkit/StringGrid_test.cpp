@@ -1,4 +1,5 @@
 #include "StringGrid.h"
+#include "Scale.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -118,26 +119,31 @@ TEST(StringGrid, ColumnWidthsAndRowHeights)
     StringGrid grid;
     grid.SetColCount(3);
     grid.SetRowCount(3);
-    EXPECT_EQ(grid.DefaultColWidth(), 64);
+    // Given in the program's pixels, read back scaled as on screen.
+    EXPECT_EQ(grid.DefaultColWidth(), Scaled(64));
     grid.SetColWidths(1, 200);
-    EXPECT_EQ(grid.ColWidths(1), 200);
+    EXPECT_EQ(grid.ColWidths(1), Scaled(200));
     // A new default width applies to every column, as in the program's layouts.
     grid.SetDefaultColWidth(70);
     for (int col = 0; col < 3; ++col)
-        EXPECT_EQ(grid.ColWidths(col), 70);
+        EXPECT_EQ(grid.ColWidths(col), Scaled(70));
     grid.SetColWidths(2, 110);
-    EXPECT_EQ(grid.ColWidths(2), 110);
+    EXPECT_EQ(grid.ColWidths(2), Scaled(110));
     grid.SetColCount(4);
-    EXPECT_EQ(grid.ColWidths(3), 70);
-    EXPECT_EQ(grid.CellRect(3, 0).left(), 70 + 70 + 110);
+    EXPECT_EQ(grid.ColWidths(3), Scaled(70));
+    EXPECT_EQ(grid.CellRect(3, 0).left(), 2 * Scaled(70) + Scaled(110));
+    // A cell's text has its width less the margins and the grid line.
+    EXPECT_EQ(grid.TextWidth(2), Scaled(110) - 5);
+    EXPECT_EQ(grid.TextWidth(7), 0);
 
     grid.SetDefaultRowHeight(15);
-    EXPECT_EQ(grid.DefaultRowHeight(), 15);
-    EXPECT_EQ(grid.CellRect(0, 0).height(), 15);
-    EXPECT_EQ(grid.CellRect(0, 2).height(), 15);
+    const int row = Scaled(15);
+    EXPECT_EQ(grid.DefaultRowHeight(), row);
+    EXPECT_EQ(grid.CellRect(0, 0).height(), row);
+    EXPECT_EQ(grid.CellRect(0, 2).height(), row);
     grid.SetRowCount(5);
-    EXPECT_EQ(grid.CellRect(0, 4).height(), 15);
-    EXPECT_EQ(grid.CellRect(0, 4).top(), 4 * 15);
+    EXPECT_EQ(grid.CellRect(0, 4).height(), row);
+    EXPECT_EQ(grid.CellRect(0, 4).top(), 4 * row);
 }
 
 TEST(StringGrid, FixedRowsArePaintedAsTheHeading)
@@ -232,14 +238,15 @@ TEST(StringGrid, TopRowScrollsWholeRowsBelowTheHeading)
     grid.SetColCount(2);
     grid.SetRowCount(2);
     grid.SetDefaultRowHeight(17);
-    grid.resize(200, 17 * 6);
+    const int row = grid.DefaultRowHeight();
+    grid.resize(200, row * 6);
     EXPECT_EQ(grid.RowsThatFit(), 6);
     EXPECT_EQ(grid.TopRow(), 1);   // the first row under the heading
     // Rows just added can be scrolled to at once, before the grid is shown or laid out.
     grid.SetRowCount(30);
     grid.SetTopRow(10);
     EXPECT_EQ(grid.TopRow(), 10);
-    EXPECT_EQ(grid.CellRect(0, 10).top(), 17);   // whole rows: row 10 begins right under the heading
+    EXPECT_EQ(grid.CellRect(0, 10).top(), row);   // whole rows: row 10 begins right under the heading
     EXPECT_TRUE(grid.CellRect(0, 9).isNull());
     grid.SetTopRow(1);
     EXPECT_EQ(grid.TopRow(), 1);
@@ -266,7 +273,7 @@ TEST(StringGrid, HeadingStaysWhileTheDataRowsScroll)
     grid.SetTopRow(1000);
     const QRect last = grid.CellRect(0, 39);
     EXPECT_LE(last.bottom(), grid.viewport()->height() - 1);   // the last row is in view
-    EXPECT_GT(last.bottom() + 20, grid.viewport()->height() - 1);   // with no empty row below it
+    EXPECT_GT(last.bottom() + grid.DefaultRowHeight(), grid.viewport()->height() - 1);   // with no empty row below it
     const int top = grid.TopRow();
     EXPECT_GT(top, 20);
 
@@ -276,7 +283,7 @@ TEST(StringGrid, HeadingStaysWhileTheDataRowsScroll)
     EXPECT_EQ(PixelAt(grid, QPoint(95, 10)), heading);
     EXPECT_TRUE(HasInk(grid, 0, 0, heading));
     EXPECT_EQ(PixelAt(grid, QPoint(95, 30)), base);
-    EXPECT_EQ(grid.CellRect(0, 12).top(), 20);
+    EXPECT_EQ(grid.CellRect(0, 12).top(), grid.DefaultRowHeight());
 
     // A click right under the heading picks the top row, not the one scrolled away.
     QSignalSpy clicks(&grid, &StringGrid::cellClicked);
