@@ -5,6 +5,8 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include "Scale.h"
+
 #include <clocale>
 
 namespace tk {
@@ -28,6 +30,9 @@ void InitApplication(QApplication &app, const QString &title)
     // QApplication sets the C library's locale from the environment; numbers in frames and
     // files must not follow it.
     std::setlocale(LC_NUMERIC, "C");
+
+    // The windows' sizes follow the font the program starts with.
+    ScaleFactor();
 }
 
 } // namespace tk

@@ -11,7 +11,8 @@ namespace tk {
 
 // The application's name (window class on the desktop; captions stay exactly as each window
 // sets them), Fusion style (a progress bar's colour shows), Qt's Russian texts on standard
-// buttons, numbers in frames and files independent of the locale (LC_NUMERIC "C").
+// buttons, numbers in frames and files independent of the locale (LC_NUMERIC "C"), and the
+// factor of the sizes the program gives (Scale.h) taken from the application font.
 void InitApplication(QApplication &app, const QString &title);
 
 // A layout's text as it stands: the program is not translated, so the code generated from the
