@@ -112,6 +112,12 @@ TEST(ColumnFit, CaptionsAndValuesFitTheirScaledColumns)
         {"bus search", [] {}, [] { return Frm_DevSrch->StrGrid_Dev; },
          {{0, {QStringLiteral("250")}}, {1, {QStringLiteral("12345678")}}, {3, {QStringLiteral("ZQK")}},
           {5, {QStringLiteral("04 or 0C")}}}},
+        {"bus-wide configuration by address", [] { Frm_BroadSet->RdBtn_PrimAddr->setChecked(true); },
+         [] { return Frm_BroadSet->StrGrid_BroadAddr; },
+         {{0, {QStringLiteral("250")}}, {1, {QStringLiteral("Удачно"), QStringLiteral("Ошибка")}}}},
+        {"bus-wide configuration by serial number", [] { Frm_BroadSet->RdBtn_ListSecAddr->setChecked(true); },
+         [] { return Frm_BroadSet->StrGrid_BroadAddr; },
+         {{0, {QStringLiteral("00A1B2C3")}}, {1, {QStringLiteral("Удачно"), QStringLiteral("Ошибка")}}}},
         {"technology values", [] {}, [] { return Frm_TechWin->StrGrid_Meas; },
          {{0, {HourTime}}, {1, {QStringLiteral("7.4565")}}}},
     };
