@@ -409,6 +409,13 @@ void TFrm_HM_Log::ItemIntCfgClick()
         StartWindowReadChain(ReadSelModbusModule);
         modbus->ShowModal();
     };
+    const auto openNamedModule = [&] {
+        switch (pvyr::ModuleOf(DeviceFamily, ModCode)) {
+        case pvyr::Module::MBus: openMBusModule(); break;
+        case pvyr::Module::Modbus: openModbusModule(); break;
+        case pvyr::Module::None: break;
+        }
+    };
     // The meter did not tell which module it carries: the user is asked.
     const auto askModule = [&] {
         if (IsModuleUndetermined(ModCode))
@@ -459,32 +466,14 @@ void TFrm_HM_Log::ItemIntCfgClick()
         }
         if (FwVersion > 0x517) {
             askModule();
-            switch (ModCode) {
-            case 2: case 6: case 10: case 14:
-                openMBusModule();
-                break;
-            case 16: case 18: case 20: case 22:
-                openModbusModule();
-                break;
-            default:
-                break;
-            }
+            openNamedModule();
             return;
         }
         openMBusModule();
     } else if (DeviceFamily == 1) {
         SetVisible(usChannels, true);
         askModule();
-        switch (ModCode) {
-        case 2: case 6: case 10: case 14: case 42: case 44:
-            openMBusModule();
-            break;
-        case 16: case 18: case 20: case 22: case 46: case 48:
-            openModbusModule();
-            break;
-        default:
-            break;
-        }
+        openNamedModule();
     }
 }
 

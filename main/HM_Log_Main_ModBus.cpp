@@ -30,12 +30,8 @@ std::optional<mb::RegisterRequest> ProtectedWrite(qint32 step, qint32 fwVersion)
         return mb::WriteClockFields(Frm_RTC->ClockInput(), fwVersion);
     case WriteStepDeviceParams:
         return mb::WriteDeviceParams(DeviceParamsControls(), fwVersion);
-    case WriteStepExtInterface: {
-        const TFrm_ModBus_Cfg *b = Frm_ModBus_Cfg;
-        return mb::WriteInterface({b->SpEdit_Addr->value(), b->CmBox_BaudRate->currentIndex(),
-                                   b->CmBox_Parity->currentIndex(), b->CmBox_StopBits->currentIndex()},
-                                  fwVersion);
-    }
+    case WriteStepExtInterface:
+        return mb::WriteInterface(Frm_ModBus_Cfg->Line(), fwVersion);
     default:
         return std::nullopt;
     }

@@ -15,6 +15,9 @@ pvyr::Meter IdentifiedMeter();
 // The meter-configuration window's parameters as they stand (HM_Log_Main_pVYR_Settings.cpp).
 pvyr::DeviceParamsInput DeviceParamsControls();
 
+// The interface-module windows' record as they stand, both modules' lines included.
+pvyr::ExtInterfaceInput ExtInterfaceControls();
+
 // Clock, parameters, password change, interface module, pulse devices, log clearing; none for
 // a step that is not one of them (HM_Log_Main_pVYR_Settings.cpp).
 std::optional<pvyr::Request> MeterSettingsWrite(qint32 step, BuildMode mode);

@@ -9,16 +9,13 @@
 #include "PswChange.h"
 #include "RTC.h"
 
-namespace {
-
 pvyr::ExtInterfaceInput ExtInterfaceControls()
 {
     const TFrm_EI_Cfg *e = Frm_EI_Cfg;
     const TFrm_ModBus_Cfg *b = Frm_ModBus_Cfg;
     return {{e->SpEdit_PrimAddr->value(), e->CmBox_BaudRate->currentIndex(), e->CmBox_Parity->currentIndex(),
              e->CmBox_StopBits->currentIndex()},
-            {b->SpEdit_Addr->value(), b->CmBox_BaudRate->currentIndex(), b->CmBox_Parity->currentIndex(),
-             b->CmBox_StopBits->currentIndex()},
+            b->Line(),
             e->ChBox_Q->isChecked(), e->ChBox_Qh->isChecked(), e->ChBox_V->isChecked(), e->ChBox_Vh->isChecked(),
             e->ChBox_M->isChecked(), e->ChBox_Mh->isChecked(), e->ChBox_Tin->isChecked(), e->ChBox_Tout->isChecked(),
             e->ChBox_dT->isChecked(), e->ChBox_trun->isChecked(), e->ChBox_tacc->isChecked(),
@@ -29,6 +26,8 @@ pvyr::ExtInterfaceInput ExtInterfaceControls()
             e->SpEdit_PrimAddrP1->value(),
             e->SpEdit_PrimAddrP2->value()};
 }
+
+namespace {
 
 pvyr::Request PulseDevicesWrite(BuildMode mode)
 {

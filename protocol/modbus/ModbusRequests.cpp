@@ -145,15 +145,31 @@ RegisterRequest WriteDeviceParams(const pvyr::DeviceParamsInput &in, qint32 fwVe
     return WriteRegisters(0x0100, std::move(v));
 }
 
+namespace {
+
+// Register 0x0302: the parity code high, the stop bits low.
+quint16 LineFormat(const pvyr::ModuleLine &line)
+{
+    constexpr int parity[] = {0, 3, 2};
+    constexpr int stopBits[] = {1, 2};
+    return Reg(Coded(line.parityIndex, parity) * 256 + Coded(line.stopBitsIndex, stopBits));
+}
+
+} // namespace
+
 RegisterRequest WriteInterface(const pvyr::ModuleLine &line, qint32 fwVersion)
 {
     std::vector<quint16> v{Reg(line.address), Reg(Selected(line.baudIndex))};
-    if (fwVersion > 0x519) {
-        constexpr int parity[] = {0, 3, 2};
-        constexpr int stopBits[] = {1, 2};
-        v.push_back(Reg(Coded(line.parityIndex, parity) * 256 + Coded(line.stopBitsIndex, stopBits)));
-    }
+    if (fwVersion > 0x519)
+        v.push_back(LineFormat(line));
     return WriteRegisters(0x0300, std::move(v));
+}
+
+RegisterRequest WriteInterfaceDirect(const pvyr::ModuleLine &line, bool broadcast)
+{
+    if (broadcast)
+        return WriteRegisters(0x0301, {Reg(Selected(line.baudIndex)), LineFormat(line)});
+    return WriteRegisters(0x0300, {Reg(line.address), Reg(Selected(line.baudIndex)), LineFormat(line)});
 }
 
 RegisterRequest WriteBusPulseChannel(int channel, const QString &weightText)

@@ -61,6 +61,9 @@ RegisterRequest WriteDeviceParams(const pvyr::DeviceParamsInput &in, qint32 fwVe
 
 // Address and baud rate at 0x0300, above firmware 0x519 also parity and stop bits.
 RegisterRequest WriteInterface(const pvyr::ModuleLine &line, qint32 fwVersion);
+// Newer meters, without a session: address, baud rate, parity and stop bits from 0x0300; a
+// broadcast sets the line of every meter from 0x0301 and leaves each one's address.
+RegisterRequest WriteInterfaceDirect(const pvyr::ModuleLine &line, bool broadcast);
 
 // Pulse channel 1 (register 0x0306) or 2 (0x030A) of the bus-wide configuration as a pulse
 // input with the weight of the bus window's text: "1 л" 1, "10 л" 10, "100 л" 100, other 10.

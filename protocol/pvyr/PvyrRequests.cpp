@@ -113,11 +113,6 @@ void PutHex(Bytes &out, const QString &text, int count, const char *field, bool 
         Put8(out, HexByteToInt(digits.mid(2 * i, 2)));
 }
 
-bool IsModbusModule(qint32 modCode)
-{
-    return modCode == 0x10 || modCode == 0x12 || modCode == 0x14 || modCode == 0x16;
-}
-
 int Bits(std::initializer_list<std::pair<bool, int>> flags)
 {
     int sum = 0;
@@ -242,11 +237,35 @@ Request ChangePassword(const QString &current, const QString &next)
     return r;
 }
 
-Request WriteExtInterface(const ExtInterfaceInput &in, const Meter &meter)
+Module ModuleOf(qint32 family, qint32 modCode)
 {
-    const bool modbus = IsModbusModule(meter.modCode);
-    const bool modbusAddress = modbus && meter.fwVersion > 0x517;
-    const ModuleLine &line = modbus && meter.fwVersion > 0x519 ? in.modbus : in.mbus;
+    if (family != FamilyMc && family != FamilyUs)
+        return Module::None;
+    switch (modCode) {
+    case 0x02: case 0x06: case 0x0A: case 0x0E:
+        return Module::MBus;
+    case 0x10: case 0x12: case 0x14: case 0x16:
+        return Module::Modbus;
+    case 0x2A: case 0x2C:
+        return family == FamilyUs ? Module::MBus : Module::None;
+    case 0x2E: case 0x30:
+        return family == FamilyUs ? Module::Modbus : Module::None;
+    default:
+        return Module::None;
+    }
+}
+
+Request WriteExtInterface(const ExtInterfaceInput &in, const Meter &meter, LineRule rule)
+{
+    bool modbusAddress = false, modbusLine = false;
+    if (rule == LineRule::ByModule) {
+        modbusAddress = modbusLine = ModuleOf(meter.family, meter.modCode) == Module::Modbus;
+    } else {
+        const bool modbus = ModuleOf(FamilyMc, meter.modCode) == Module::Modbus;
+        modbusAddress = modbus && meter.fwVersion > 0x517;
+        modbusLine = modbus && meter.fwVersion > 0x519;
+    }
+    const ModuleLine &line = modbusLine ? in.modbus : in.mbus;
 
     Request r{CmdWriteExtInterface, {}, AnswerTimeout};
     if (modbusAddress) {

@@ -105,9 +105,20 @@ struct ExtInterfaceInput {
     std::array<bool, 4> vp, vhp;   // volume and flow of pulse inputs 1 to 4
     int addrP1, addrP2;
 };
-// A meter with a Modbus module takes its address and baud rate from the Modbus module window
-// above firmware 0x517, its parity and stop bits above 0x519.
-Request WriteExtInterface(const ExtInterfaceInput &in, const Meter &meter);
+// The interface module a meter's modification code names: family 0 has the M-Bus codes 0x02,
+// 0x06, 0x0A, 0x0E and the Modbus codes 0x10, 0x12, 0x14, 0x16; family 1 adds 0x2A, 0x2C and
+// 0x2E, 0x30. Any other code, or family, names none.
+enum class Module { None, MBus, Modbus };
+Module ModuleOf(qint32 family, qint32 modCode);
+
+// Which module window gives the record's address, baud rate, parity and stop bits.
+//   ByFirmware (the protected write): the Modbus window's address and baud rate above firmware
+//     0x517, its parity and stop bits above 0x519, for family 0's Modbus codes; else the M-Bus
+//     window's.
+//   ByModule (the direct write of newer meters): all four from the Modbus window when the
+//     meter's family names a Modbus module (ModuleOf), else from the M-Bus window.
+enum class LineRule { ByFirmware, ByModule };
+Request WriteExtInterface(const ExtInterfaceInput &in, const Meter &meter, LineRule rule = LineRule::ByFirmware);
 
 struct PulseDeviceInput {
     QString serial;     // decimal digits, made eight long (SerialText8)

@@ -15,6 +15,15 @@ std::uint32_t Identity::SerialWord() const
     return bcd;
 }
 
+bool Identity::Newer() const { return family == Family::Us || fwVersion > 0x799; }
+
+bool Identity::ModbusModule() const
+{
+    const int code = (board[1] >> 4) * 10 + (board[1] & 0x0F);
+    const bool modbus = code == 16 || code == 18 || code == 20 || code == 22;
+    return modbus || (family == Family::Us && (code == 46 || code == 48));
+}
+
 Bytes Identity::Payload() const
 {
     auto letter = [&](std::size_t i) -> unsigned {
@@ -45,7 +54,7 @@ Bytes Identity::Payload() const
 
 Reads::Reads()
 {
-    for (std::uint8_t c : {0x02, 0x1C, 0x05, 0x0B, 0x04, 0x1B})
+    for (std::uint8_t c : {0x02, 0x1C, 0x05, 0x0B, 0x04})
         payloads[c] = Bytes(64, 0);
 }
 

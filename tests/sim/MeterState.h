@@ -45,6 +45,10 @@ struct Identity {
     std::uint32_t SerialWord() const;
     // The frame's bytes 4 .. length-2 (the answer's payload).
     Bytes Payload() const;
+    // Newer meters (the Us family, Mc firmware above 0x799) take most settings without a session.
+    bool Newer() const;
+    // The wired interface module that digits 3-4 of the board number (BCD) name.
+    bool ModbusModule() const;
 };
 
 // The password session of protected writes.
@@ -126,6 +130,14 @@ struct Radio {
     Radio();
     // The group that a read or write command carries; nullptr for any other command.
     Bytes *Group(std::uint8_t command);
+};
+
+// The interface module's settings record (0x1B read, 0x2B write; PvyrInterface.cpp), 11 bytes.
+// Byte 0 is the meter's own address; a Modbus module's line (bytes 1, 9, 10) is its registers
+// 0x0301 and 0x0302, an M-Bus module's speed, value list and input addresses (bytes 1, 2, 3, 5,
+// 6, 7) are those of the M-Bus side. Empty until first written: made from those then.
+struct InterfaceModule {
+    Bytes record;
 };
 
 // The data of the last accepted write, by command: what a protected write sent.
@@ -255,6 +267,7 @@ struct MeterState {
     Settings settings;
     Writes writes;
     Radio radio;
+    InterfaceModule interfaceModule;
     int answerDelayMs = 0;      // set by a handler: the answer it built leaves this much later
     Factory factory;
     Bench bench;

@@ -1,8 +1,9 @@
 // The meter's Modbus registers: an image of each block made from its state in the layout of its
 // family and firmware, 0x03 reads of any part of it, and 0x10 writes: the password session at
 // 0x2000, then the parameter, clock and interface blocks, which need the session open; the clock
-// at 0x1000, a newer meter's clock block at 0x0210 and the bus-wide pulse channels are taken
-// without one. The clock blocks and the current values read and set the meter's one clock.
+// at 0x1000, a newer meter's clock block at 0x0210 and interface registers, and the bus-wide
+// pulse channels are taken without one. The clock blocks and the current values read and set
+// the meter's one clock.
 #include "SimHandlers.h"
 
 #include <ctime>
@@ -329,14 +330,18 @@ Reply PasswordSession(MeterState &s, const modbus::Request &r)
     return WriteEcho(r);
 }
 
+// Who needs the session open to write a block: nobody, every meter, or the older meters only.
+enum class Guard { None, Session, OlderSession };
+
 // A write inside one block; protected blocks need the session open.
-ModbusBlock WriteBlock(std::uint16_t first, std::uint16_t span, bool protectedBlock)
+ModbusBlock WriteBlock(std::uint16_t first, std::uint16_t span, Guard guard)
 {
-    return {0x10, first, span, [first, span, protectedBlock](MeterState &s, const modbus::Request &r) -> Reply {
+    return {0x10, first, span, [first, span, guard](MeterState &s, const modbus::Request &r) -> Reply {
                 const auto v = WriteValues(r);
                 const unsigned at = r.data[0] << 8 | r.data[1];
                 if (!v || at + v->size() > unsigned(first) + span) return modbus::Exception(r, kIllegalValue);
-                if (protectedBlock && !s.session.open) return modbus::Exception(r, kNoSession);
+                const bool guarded = guard == Guard::Session || (guard == Guard::OlderSession && !s.identity.Newer());
+                if (guarded && !s.session.open) return modbus::Exception(r, kNoSession);
                 s.modbus.writes.push_back({static_cast<std::uint16_t>(at), *v});
                 if (at == 0x1000 && v->size() >= 2) {
                     s.clock.Set((*v)[0] | static_cast<std::int64_t>((*v)[1]) << 16);
@@ -361,11 +366,11 @@ void AddModbusRegisters(ModbusTable &table)
     table.push_back(ReadValues(0x1100, &ModbusRegisters::lastHour, true));
     table.push_back(ReadValues(0x1200, &ModbusRegisters::lastDay, true));
     table.push_back({0x10, 0x2000, 2, PasswordSession});
-    table.push_back(WriteBlock(0x0100, 0x0D, true));
+    table.push_back(WriteBlock(0x0100, 0x0D, Guard::Session));
     table.push_back({0x10, 0x0200, 0x19, WriteClockBlock});
-    table.push_back(WriteBlock(0x0300, 0x03, true));
-    table.push_back(WriteBlock(0x0306, 0x08, false));
-    table.push_back(WriteBlock(0x1000, 0x02, false));
+    table.push_back(WriteBlock(0x0300, 0x03, Guard::OlderSession));
+    table.push_back(WriteBlock(0x0306, 0x08, Guard::None));
+    table.push_back(WriteBlock(0x1000, 0x02, Guard::None));
 }
 
 } // namespace sim

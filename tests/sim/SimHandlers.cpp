@@ -7,8 +7,8 @@ HandlerTables HandlerTables::Default()
     HandlerTables t;
     AddIdentification(t.pvyr);
     AddSession(t.pvyr);
-    AddSettingsWrites(t.pvyr);
     AddMeterSettings(t.pvyr);
+    AddInterfaceModule(t.pvyr);
     AddRadio(t.pvyr);
     AddArchives(t.pvyr);
     AddMBus(t.mbus);

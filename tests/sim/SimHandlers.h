@@ -60,8 +60,8 @@ struct HandlerTables {
 // The areas.
 void AddIdentification(PvyrTable &table);   // 0x01
 void AddSession(PvyrTable &table);          // 0x40 session, 0x41 password change
-void AddSettingsWrites(PvyrTable &table);   // protected writes of the meter's settings
 void AddMeterSettings(PvyrTable &table);    // clock, parameters, pulse devices, sensors, initial values
+void AddInterfaceModule(PvyrTable &table);  // 0x1B, 0x2B the interface module's settings record
 void AddRadio(PvyrTable &table);            // reads and protected writes of the radio modules
 void AddArchives(PvyrTable &table);         // 0x10 archive blocks, 0x33 clearing the logs
 void AddMBus(MBusTable &table);             // SND_NKE, SND_UD, the baud-rate telegrams, REQ_UD2

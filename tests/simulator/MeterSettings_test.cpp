@@ -146,3 +146,36 @@ TEST(SimSettings, WritesAreReadBack)
     EXPECT_EQ(s.meter->State().settings.initialValues, Hex("00 00 2C EC 00 00 04 D2 00 00 00 07 00 0A 00 01"));
     EXPECT_EQ(s.Ask(0x2D, "00"), Meter::Status(0xAD, 3)) << "a write of the wrong length";
 }
+
+TEST(SimSettings, InterfaceRecordSharesTheModulesSettings)
+{
+    // An M-Bus module (modification code 10): the record's speed, values and input addresses
+    // are those the M-Bus side answers with. An older meter takes the write only in a session.
+    Meter old(Family::Mc, 0x799);
+    EXPECT_EQ(old.Ask(0x1B), Meter::Answer(0x9B, "01 BB 00 0F 00 00 00 00 FF 00 01"));
+    const char *const record = "05 BC 21 81 00 05 07 08 FF 02 02";
+    EXPECT_EQ(old.Ask(0x2B, record), Meter::Status(0xAB, 14));
+    EXPECT_EQ(old.Ask(0x1B), Meter::Answer(0x9B, "01 BB 00 0F 00 00 00 00 FF 00 01"));
+    old.Open();
+    EXPECT_EQ(old.Ask(0x2B, record), Meter::Status(0xAB, 0));
+    EXPECT_EQ(old.Ask(0x1B), Meter::Answer(0x9B, record));
+    const MeterState s = old.meter->State();
+    EXPECT_EQ(s.address, 5);
+    EXPECT_EQ(s.mbus.baudCode, 0xBC);
+    EXPECT_EQ(s.mbus.paramList, 0x052181u);
+    EXPECT_EQ(s.mbus.inputAddress, (std::array<std::uint8_t, 2>{7, 8}));
+
+    // A newer meter with a Modbus module (code 16): the record's line is registers 0x0301 and
+    // 0x0302, written by either protocol without a session.
+    Meter newer(Family::Mc, 0x903);
+    newer.meter->WithState([](MeterState &st) { st.identity.board[1] = 0x16; });
+    EXPECT_EQ(newer.Ask(0x1B), Meter::Answer(0x9B, "01 03 3F FF 00 05 00 00 FF 00 01"));
+    EXPECT_EQ(newer.Ask(0x2B, "11 02 3F FF 00 05 00 00 FF 03 02"), Meter::Status(0xAB, 0));
+    EXPECT_EQ(newer.Modbus("11 03 03 00 00 03"), HexText(modbus::Frame(0x11, 0x03, Hex("06 00 11 00 02 03 02"))));
+    EXPECT_EQ(newer.Modbus("11 10 03 00 00 03 06 00 12 00 01 00 01"), HexText(modbus::Frame(0x11, 0x10, Hex("03 00 00 03"))));
+    EXPECT_EQ(newer.Ask(0x1B), Meter::Answer(0x9B, "12 01 3F FF 00 05 00 00 FF 00 01"));
+
+    // An older meter's registers still need the session.
+    Meter older(Family::Mc, 0x799);
+    EXPECT_EQ(older.Modbus("01 10 03 00 00 03 06 00 12 00 01 00 01"), HexText(modbus::Frame(1, 0x90, Hex("0E"))));
+}

@@ -240,12 +240,41 @@ TEST(PvyrRequests, InterfaceModuleFromEitherWindow)
              return WriteExtInterface(in, {FamilyMc, 0x901, 0x11});
          },
          "2B 05 BB 21 81 00 09 07 08 FF 00 02"},
+        // The direct write of newer meters: the module the family's codes name gives all four.
+        {"direct, family 0 Modbus module",
+         [] { return WriteExtInterface(Interface(), {FamilyMc, 0x903, 0x16}, LineRule::ByModule); },
+         "2B 11 02 21 81 00 09 07 08 FF 02 01"},
+        {"direct, family 0 code 0x2E: no module of its family, the M-Bus window",
+         [] { return WriteExtInterface(Interface(), {FamilyMc, 0x903, 0x2E}, LineRule::ByModule); },
+         "2B 05 BD 21 81 00 09 07 08 FF 03 02"},
+        {"direct, family 1 code 0x30 is a Modbus module",
+         [] { return WriteExtInterface(Interface(), {FamilyUs, 0x111, 0x30}, LineRule::ByModule); },
+         "2B 11 02 21 81 00 99 07 08 FF 02 01"},
+        {"direct, family 1 M-Bus module 0x2C",
+         [] { return WriteExtInterface(Interface(), {FamilyUs, 0x111, 0x2C}, LineRule::ByModule); },
+         "2B 05 BD 21 81 00 99 07 08 FF 03 02"},
     });
     ExpectRefused({
         {"no stop bits", [] { ExtInterfaceInput in = Interface(); in.mbus.stopBitsIndex = -1; return WriteExtInterface(in, Mc(0x901)); }},
         {"baud beyond the list", [] { ExtInterfaceInput in = Interface(); in.mbus.baudIndex = 4; return WriteExtInterface(in, Mc(0x901)); }},
         {"no Modbus baud", [] { ExtInterfaceInput in = Interface(); in.modbus.baudIndex = -1; return WriteExtInterface(in, {FamilyMc, 0x518, 0x10}); }},
     });
+}
+
+TEST(PvyrRequests, ModuleByFamilyAndCode)
+{
+    const struct {
+        qint32 family, code;
+        Module module;
+    } cases[] = {
+        {FamilyMc, 0x02, Module::MBus},   {FamilyMc, 0x0E, Module::MBus},     {FamilyMc, 0x10, Module::Modbus},
+        {FamilyMc, 0x16, Module::Modbus}, {FamilyMc, 0x2A, Module::None},     {FamilyMc, 0x30, Module::None},
+        {FamilyMc, 0x00, Module::None},   {FamilyMc, 0x11, Module::None},     {FamilyUs, 0x2A, Module::MBus},
+        {FamilyUs, 0x2C, Module::MBus},   {FamilyUs, 0x2E, Module::Modbus},   {FamilyUs, 0x30, Module::Modbus},
+        {FamilyUs, 0x12, Module::Modbus}, {FamilyUs, 0xC8, Module::None},     {FamilyUnknown, 0x16, Module::None},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ModuleOf(c.family, c.code), c.module) << c.family << " " << std::hex << c.code;
 }
 
 TEST(PvyrRequests, PulseDevicesRecords)
