@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -52,6 +53,16 @@ const char kUsage[] =
     "  --stream-stray K              a stray 5A A5 goes ahead of record K\n"
     "  --stream-gap K:MS             the stream pauses MS ms before record K\n"
     "  --stream-tail N               records still sent ahead of the stop's answer (0)\n"
+    "  --clock DD.MM.YYYY-HH:MM:SS|now  the meter's clock at start, running on from there\n"
+    "                                (15.03.2024-10:30:00); now: the PC's local time\n"
+    "  --summer-time on|off          the clock's summer-time flag (off)\n"
+    "  --report-day N                report day, 0 end of month, 1..30 (0); clock and parameters\n"
+    "  --utc-offset MIN              the clock's UTC offset in minutes (360)\n"
+    "  --parameters HEX              the first bytes of the parameters as the proprietary read\n"
+    "                                answers them, at most 22; M-Bus takes them too\n"
+    "  --devices HEX                 the first bytes of the four 16-byte pulse-device records,\n"
+    "                                at most 64; M-Bus takes the first two records too\n"
+    "  --sensors HEX                 the first bytes of the sensor configuration, at most 19\n"
     "  --adapter ADDR                an infrared adapter at ADDR (1..254) with the meter behind it\n"
     "  --medium HEX                  M-Bus medium of the answers' header (the pipe's 04 or 0C)\n"
     "  --version HEX                 M-Bus version of the answers' header (01)\n"
@@ -61,6 +72,8 @@ const char kUsage[] =
     "                                negative), also after it is set (0)\n"
     "  --meter KEY=VALUE,...         one more meter on the line; keys family, type, fw, serial,\n"
     "                                address, password, board, mod, man, dn, qn, pipe, model,\n"
+    "                                clock, summer-time, report-day, utc-offset, parameters,\n"
+    "                                devices, sensors,\n"
     "                                poured, calibration, calibration-delay, medium, version,\n"
     "                                readout, setaddress, clock-error, efuse, efuse-error,\n"
     "                                stream-data, stream-counter, stream-split, stream-stray,\n"
@@ -112,6 +125,92 @@ std::vector<std::string> Split(const std::string &text, char by)
 
 std::uint8_t Bcd(unsigned long v) { return static_cast<std::uint8_t>(v / 10 << 4 | v % 10); }
 
+// Bytes written as hexadecimal digits, two a byte, from least up to most bytes.
+Bytes HexBytes(const std::string &text, std::size_t least, std::size_t most, const char *what)
+{
+    const std::size_t n = text.size() / 2;
+    if (text.size() % 2 != 0 || n < least || n > most) throw BadOption(std::string("bad ") + what + ": " + text);
+    Bytes b;
+    for (std::size_t i = 0; i < n; ++i)
+        b.push_back(static_cast<std::uint8_t>(Number(text.substr(2 * i, 2), 16, 0xFF, what)));
+    return b;
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> HexArray(const std::string &text, const char *what)
+{
+    const Bytes b = HexBytes(text, N, N, what);
+    std::array<std::uint8_t, N> a{};
+    std::copy(b.begin(), b.end(), a.begin());
+    return a;
+}
+
+// DD.MM.YYYY-HH:MM:SS of a date that exists, years 2000 to 2099 as the meter counts them; "now"
+// the PC's local wall time.
+MeterClock::Civil ClockReading(const std::string &text)
+{
+    if (text == "now") {
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    }
+    static const std::string shape = "dd.dd.dddd-dd:dd:dd";
+    bool fits = text.size() == shape.size();
+    for (std::size_t i = 0; fits && i < shape.size(); ++i)
+        fits = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == shape[i];
+    if (!fits) throw BadOption("bad clock: " + text);
+    const auto field = [&](std::size_t at, std::size_t n) { return std::stoi(text.substr(at, n)); };
+    const MeterClock::Civil c{field(6, 4), field(3, 2), field(0, 2), field(11, 2), field(14, 2), field(17, 2)};
+    const MeterClock::Civil back = MeterClock::CivilOf(MeterClock::SecondsOf(c));
+    if (c.year < 2000 || c.year > 2099 || c.month < 1 || c.month > 12 || c.day < 1 || back.day != c.day || c.hour > 23 ||
+        c.minute > 59 || c.second > 59)
+        throw BadOption("bad clock: " + text);
+    return c;
+}
+
+long SignedNumber(const std::string &text, long min, long max, const char *what)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const long v = static_cast<long>(Number(negative ? text.substr(1) : text, 10, static_cast<unsigned long>(std::max(-min, max)), what));
+    if ((negative ? -v : v) < min || (negative ? -v : v) > max) throw BadOption(std::string("bad ") + what + ": " + text);
+    return negative ? -v : v;
+}
+
+std::uint16_t Word(const Bytes &b, std::size_t i) { return static_cast<std::uint16_t>(b[i] << 8 | b[i + 1]); }
+std::uint32_t Long(const Bytes &b, std::size_t i) { return static_cast<std::uint32_t>(Word(b, i)) << 16 | Word(b, i + 2); }
+
+// The M-Bus side of one meter shows what the proprietary parameters hold: limits, report day,
+// averaging, and in the Mc family's layout channels 1 and 2 and the position.
+void ParametersToMBus(MeterState &s)
+{
+    const Bytes &p = s.settings.parameters;
+    MBusSide &m = s.mbus;
+    m.flowMin = Word(p, 0);
+    m.flowMax = Word(p, 2);
+    m.tInMin = p[4], m.tInMax = p[5], m.tOutMin = p[6], m.tOutMax = p[7];
+    m.reportDay = p[8];
+    m.averaging = p[9];
+    if (s.identity.family == Family::Mc) {
+        m.pulseMode = {p[10], p[11]};
+        m.pulseWeight = {Word(p, 12), Word(p, 14)};
+        m.position = p[16];
+    }
+}
+
+// ... and the first two pulse-input devices.
+void DevicesToMBus(MeterState &s)
+{
+    const Bytes &d = s.settings.pulseDevices;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        const std::size_t at = 16 * ch;
+        s.mbus.deviceSerial[ch] = Long(d, at);
+        s.mbus.deviceMaker[ch] = Word(d, at + 4);
+        s.mbus.deviceMedium[ch] = d[at + 6];
+        s.mbus.initialVolume[ch] = Long(d, at + 8);
+    }
+}
+
 // The meter options, applied in an order that lets --family choose the default type word.
 struct MeterOptions {
     std::optional<Family> family;
@@ -135,6 +234,11 @@ struct MeterOptions {
     std::optional<int> streamSplit, streamStray, streamTail;
     std::optional<std::pair<int, int>> streamGap;
     std::optional<std::int64_t> clockError;
+    std::optional<MeterClock::Civil> clock;
+    std::optional<bool> summerTime;
+    std::optional<std::uint8_t> reportDay;
+    std::optional<std::int16_t> utcOffset;
+    std::optional<Bytes> parameters, devices, sensors;
 
     void Set(const std::string &key, const std::string &value)
     {
@@ -154,11 +258,7 @@ struct MeterOptions {
         } else if (key == "password") {
             password = static_cast<std::uint16_t>(Number(value, 10, 0xFFFF, "password"));
         } else if (key == "board") {
-            if (value.size() != 16) throw BadOption("bad board number: " + value);
-            std::array<std::uint8_t, 8> b{};
-            for (std::size_t i = 0; i < b.size(); ++i)
-                b[i] = static_cast<std::uint8_t>(Number(value.substr(2 * i, 2), 16, 0xFF, "board number"));
-            board = b;
+            board = HexArray<8>(value, "board number");
         } else if (key == "mod") {
             mod = Bcd(Number(value, 10, 99, "modification code"));
         } else if (key == "man") {
@@ -195,11 +295,7 @@ struct MeterOptions {
         } else if (key == "efuse-error") {
             efuseError = static_cast<std::uint8_t>(Number(value, 10, 255, "eFuse error"));
         } else if (key == "stream-data") {
-            if (value.size() != 16) throw BadOption("bad stream data: " + value);
-            std::array<std::uint8_t, 8> d{};
-            for (std::size_t i = 0; i < d.size(); ++i)
-                d[i] = static_cast<std::uint8_t>(Number(value.substr(2 * i, 2), 16, 0xFF, "stream data"));
-            streamData = d;
+            streamData = HexArray<8>(value, "stream data");
         } else if (key == "stream-counter") {
             streamCounter = static_cast<std::uint16_t>(Number(value, 10, 0xFFFF, "stream counter"));
         } else if (key == "stream-split") {
@@ -218,6 +314,21 @@ struct MeterOptions {
             const auto seconds = static_cast<std::int64_t>(
                 Number(behind ? value.substr(1) : value, 10, 10L * 365 * 86400, "clock error"));
             clockError = behind ? -seconds : seconds;
+        } else if (key == "clock") {
+            clock = ClockReading(value);
+        } else if (key == "summer-time") {
+            if (value != "on" && value != "off") throw BadOption("bad summer time: " + value);
+            summerTime = value == "on";
+        } else if (key == "report-day") {
+            reportDay = static_cast<std::uint8_t>(Number(value, 10, 255, "report day"));
+        } else if (key == "utc-offset") {
+            utcOffset = static_cast<std::int16_t>(SignedNumber(value, -32768, 32767, "UTC offset"));
+        } else if (key == "parameters") {
+            parameters = HexBytes(value, 1, 22, "parameters");
+        } else if (key == "devices") {
+            devices = HexBytes(value, 1, 64, "devices");
+        } else if (key == "sensors") {
+            sensors = HexBytes(value, 1, 19, "sensors");
         } else if (key == "model") {
             model = static_cast<std::uint8_t>(Number(value, 10, 255, "model"));
         } else {
@@ -257,6 +368,19 @@ struct MeterOptions {
         if (streamTail) stream.tailOnStop = *streamTail;
         if (clockError) s.clock.error = *clockError;
         if (streamGap) stream.gapBefore = streamGap->first, stream.gapMs = streamGap->second;
+        if (clock) s.clock.Set(MeterClock::SecondsOf(*clock));
+        if (summerTime) s.clock.summerTime = *summerTime;
+        if (utcOffset) s.clock.utcOffset = *utcOffset;
+        // Given bytes replace the first ones the meter keeps, as a write does.
+        const auto keep = [](Bytes &kept, const std::optional<Bytes> &given) {
+            if (given) std::copy(given->begin(), given->end(), kept.begin());
+        };
+        keep(s.settings.parameters, parameters);
+        keep(s.settings.pulseDevices, devices);
+        keep(s.settings.sensors, sensors);
+        if (parameters) ParametersToMBus(s);
+        if (devices) DevicesToMBus(s);
+        if (reportDay) s.clock.reportDay = s.settings.parameters[8] = s.mbus.reportDay = *reportDay;
         return s;
     }
 };
@@ -346,10 +470,7 @@ std::pair<std::uint8_t, Bytes> ParseRadioGroup(const std::string &text)
         if (name != group) continue;
         const std::size_t length = Radio{}.Group(command)->size();
         if (hex.size() != 2 * length) throw BadOption("bad radio group " + name + ": " + std::to_string(length) + " bytes wanted");
-        Bytes bytes;
-        for (std::size_t i = 0; i < length; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(Number(hex.substr(2 * i, 2), 16, 0xFF, "radio group")));
-        return {command, bytes};
+        return {command, HexBytes(hex, length, length, "radio group")};
     }
     throw BadOption("unknown radio group: " + text);
 }
@@ -395,7 +516,12 @@ Options Parse(int argc, char **argv)
         {"stream-counter", required_argument, nullptr, kIdentity}, {"stream-split", required_argument, nullptr, kIdentity},
         {"stream-stray", required_argument, nullptr, kIdentity}, {"stream-gap", required_argument, nullptr, kIdentity},
         {"stream-tail", required_argument, nullptr, kIdentity},
-        {"clock-error", required_argument, nullptr, kIdentity}, {nullptr, 0, nullptr, 0},
+        {"clock-error", required_argument, nullptr, kIdentity},
+        {"clock", required_argument, nullptr, kIdentity},
+        {"summer-time", required_argument, nullptr, kIdentity}, {"report-day", required_argument, nullptr, kIdentity},
+        {"utc-offset", required_argument, nullptr, kIdentity}, {"parameters", required_argument, nullptr, kIdentity},
+        {"devices", required_argument, nullptr, kIdentity},   {"sensors", required_argument, nullptr, kIdentity},
+        {nullptr, 0, nullptr, 0},
     };
     Options o;
     opterr = 0;
