@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "AccessibleTable.h"
 #include "DevSearch.h"
 #include "Remote.h"
 #include "SimLine.h"
@@ -62,15 +63,14 @@ public:
         return WaitUntil([] { return Frm_HM_Log->RequestKind != ReqBusSearch; }, limitMs);
     }
 
+    // The result table below its caption row, as its accessible table gives it.
     static std::vector<Row> Table()
     {
-        const tk::StringGrid *grid = Frm_DevSrch->StrGrid_Dev;
+        tk::StringGrid *grid = Frm_DevSrch->StrGrid_Dev;
         std::vector<Row> rows;
-        for (int r = 1; r < grid->RowCount(); ++r) {
-            Row row;
-            for (int c = 0; c < 6; ++c)
-                row.push_back(grid->Cells(c, r));
-            rows.push_back(row);
+        for (int r = 1; r < testsupport::AccessibleRowCount(grid); ++r) {
+            const QStringList cells = testsupport::AccessibleRow(grid, r);
+            rows.emplace_back(cells.begin(), cells.end());
         }
         return rows;
     }

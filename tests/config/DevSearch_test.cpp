@@ -16,17 +16,11 @@
 #include "Remote.h"
 #include "StringGrid.h"
 #include "Scale.h"
+#include "TestWindows.h"
 
 namespace {
 
-QString Sent()
-{
-    const TFrm_HM_Log *m = Frm_HM_Log;
-    QString s;
-    for (int i = 0; i < m->TxLen; ++i)
-        s += QStringLiteral("%1 ").arg(m->FrameBuf[i], 2, 16, QLatin1Char('0')).toUpper();
-    return s.trimmed();
-}
+using testwin::SentFrame;
 
 class DevSearchWindow : public ::testing::Test {
 protected:
@@ -90,7 +84,7 @@ TEST_F(DevSearchWindow, FramesOfEveryStep)
         w->ProbeAnswered = 1;
         Frm_HM_Log->TxLen = 0;
         w->WaitTimerTimer();
-        EXPECT_EQ(Sent(), c.expected);
+        EXPECT_EQ(SentFrame(), c.expected);
         EXPECT_TRUE(w->WaitTimer->Enabled());
         w->WaitTimer->SetEnabled(false);
     }

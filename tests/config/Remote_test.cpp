@@ -10,17 +10,11 @@
 #include "LocalSet.h"
 #include "ProgramFixture.h"
 #include "Remote.h"
+#include "TestWindows.h"
 
 namespace {
 
-QString Sent()
-{
-    const TFrm_HM_Log *m = Frm_HM_Log;
-    QString s;
-    for (int i = 0; i < m->TxLen; ++i)
-        s += QStringLiteral("%1 ").arg(m->FrameBuf[i], 2, 16, QLatin1Char('0')).toUpper();
-    return s.trimmed();
-}
+using testwin::SentFrame;
 
 QString LastLine()
 {
@@ -28,12 +22,20 @@ QString LastLine()
     return lines.last();
 }
 
-class Terminal : public ::testing::Test {
+// The terminal's code does not ask the edition: every case runs in the factory edition and in
+// the brand's user edition, by the version text that decides it.
+class Terminal : public ::testing::TestWithParam<const char *> {
 protected:
-    testsupport::ProgramWindows windows;
+    void SetUp() override { ASSERT_EQ(Frm_HM_Log->EditionCode, GetParam()[7] - '0'); }
+    testsupport::ProgramWindows windows{QString::fromLatin1(GetParam())};
 };
 
-TEST_F(Terminal, CommandsWithTheirExplanations)
+INSTANTIATE_TEST_SUITE_P(Editions, Terminal, ::testing::Values("9.21.050", "9.21.051"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return "Edition" + std::string(1, info.param[7]);
+                         });
+
+TEST_P(Terminal, CommandsWithTheirExplanations)
 {
     TFrm_Remote *r = Frm_Remote;
     ASSERT_EQ(r->CmBox_AT->count(), 11);
@@ -52,7 +54,7 @@ TEST_F(Terminal, CommandsWithTheirExplanations)
     EXPECT_EQ(r->Lbl_AT->text(), "Check modem");
 }
 
-TEST_F(Terminal, AtCommandsGoOutAsText)
+TEST_P(Terminal, AtCommandsGoOutAsText)
 {
     TFrm_Remote *r = Frm_Remote;
     struct Case {
@@ -62,7 +64,7 @@ TEST_F(Terminal, AtCommandsGoOutAsText)
     for (const Case &c : cases) {
         r->CmBox_AT->setCurrentIndex(c.index);
         r->Btn_AT->click();
-        EXPECT_EQ(Sent(), c.bytes);
+        EXPECT_EQ(SentFrame(), c.bytes);
         EXPECT_EQ(Frm_IrDA_Cfg->ProtocolIndex, TFrm_IrDA_Cfg::ProtocolTextLines);
         EXPECT_EQ(LastLine(), "PC->M:  " + r->CmBox_AT->itemText(c.index));
         EXPECT_EQ(Frm_HM_Log->ExTOTimer->Interval(), 4000);
@@ -74,14 +76,14 @@ TEST_F(Terminal, AtCommandsGoOutAsText)
     EXPECT_EQ(Frm_HM_Log->TxLen, 0);
 }
 
-TEST_F(Terminal, TypedFramesByTheChosenProtocol)
+TEST_P(Terminal, TypedFramesByTheChosenProtocol)
 {
     TFrm_Remote *r = Frm_Remote;
     Frm_IrDA_Cfg->RdBtn_MBus->setChecked(true);
     Frm_IrDA_Cfg->ProtocolIndex = TFrm_IrDA_Cfg::ProtocolTextLines;
     r->CmBox_Send->setEditText(QStringLiteral("107BFE"));
     r->Btn_Send->click();
-    EXPECT_EQ(Sent(), "10 7B FE 79 16");
+    EXPECT_EQ(SentFrame(), "10 7B FE 79 16");
     EXPECT_EQ(LastLine(), "107BFE");
     EXPECT_EQ(Frm_IrDA_Cfg->ProtocolIndex, TFrm_IrDA_Cfg::ProtocolTextLines) << "the framing changes no protocol";
     r->ChBox_CRC->setChecked(true);
@@ -102,16 +104,16 @@ TEST_F(Terminal, TypedFramesByTheChosenProtocol)
     const int lines = r->Memo_AT->blockCount();
     r->CmBox_Send->setEditText(QStringLiteral("010300000002"));
     r->Btn_Send->click();
-    EXPECT_EQ(Sent(), "01 03 00 00 00 02 C4 0B");
+    EXPECT_EQ(SentFrame(), "01 03 00 00 00 02 C4 0B");
     EXPECT_EQ(r->Memo_AT->blockCount(), lines) << "no memo line in Modbus";
 
     Frm_IrDA_Cfg->RdBtn_pVYR->setChecked(true);
     r->CmBox_Send->setEditText(QStringLiteral("5A000501A1"));
     r->Btn_Send->click();
-    EXPECT_EQ(Sent(), "5A 00 05 01 A1");
+    EXPECT_EQ(SentFrame(), "5A 00 05 01 A1");
 }
 
-TEST_F(Terminal, ClosingGivesTheProtocolBack)
+TEST_P(Terminal, ClosingGivesTheProtocolBack)
 {
     Frm_IrDA_Cfg->RdBtn_MBus->setChecked(true);
     Frm_DevSrch->ChBox_Log->setChecked(true);

@@ -115,4 +115,14 @@ inline std::vector<int> StepListOf()
     return steps;
 }
 
+// The last frame the program put into its buffer to send, as hex bytes: "10 7B 05 80 16".
+inline QString SentFrame()
+{
+    const TFrm_HM_Log *m = Frm_HM_Log;
+    QString s;
+    for (int i = 0; i < m->TxLen; ++i)
+        s += QStringLiteral("%1 ").arg(m->FrameBuf[i], 2, 16, QLatin1Char('0')).toUpper();
+    return s.trimmed();
+}
+
 } // namespace testwin
