@@ -11,9 +11,12 @@
 #include "ArchiveValues.h"
 #include "Exchange.h"
 #include "McArchiveRecords.h"
+#include "RecordCells.h"
 #include "Regional.h"
 
 using namespace archive;
+using recordtest::CellText;
+using recordtest::Columns;
 
 namespace {
 
@@ -47,23 +50,6 @@ Bytes StampRecord(quint32 stamp, quint32 normal)
     Put(r, 23, 0x0506, 2);
     Put(r, 25, 0x0708, 2);
     return r;
-}
-
-QString CellText(const std::vector<Cell> &cells, int col)
-{
-    for (const Cell &c : cells)
-        if (c.col == col)
-            return c.text;
-    return QStringLiteral("<none>");
-}
-
-std::vector<int> Columns(const std::vector<Cell> &cells)
-{
-    std::vector<int> cols;
-    for (const Cell &c : cells)
-        cols.push_back(c.col);
-    std::sort(cols.begin(), cols.end());
-    return cols;
 }
 
 constexpr int EditionBrandUserCode = 1;

@@ -11,8 +11,10 @@
 #include "EventRecords.h"
 #include "Exchange.h"
 #include "RecordBlocks.h"
+#include "RecordCells.h"
 
 using namespace archive;
+using namespace recordtest;
 
 namespace {
 
@@ -23,35 +25,6 @@ protected:
     void SetUp() override { tk::SetDecimalSeparator(u'.'); }
     void TearDown() override { tk::SetDecimalSeparator(QChar()); }
 };
-
-// A record of `size` bytes, zero but for the hex runs given at their offsets.
-Bytes Record(std::size_t size, std::initializer_list<std::pair<std::size_t, const char *>> runs)
-{
-    Bytes r(size, 0);
-    for (const auto &[at, hex] : runs) {
-        const QByteArray bytes = QByteArray::fromHex(QByteArray(hex));
-        for (int i = 0; i < bytes.size(); ++i)
-            r.at(at + std::size_t(i)) = quint8(bytes[i]);
-    }
-    return r;
-}
-
-QString CellText(const std::vector<Cell> &cells, int col)
-{
-    for (const Cell &c : cells)
-        if (c.col == col)
-            return c.text;
-    return QStringLiteral("<none>");
-}
-
-std::vector<int> Columns(const std::vector<Cell> &cells)
-{
-    std::vector<int> cols;
-    for (const Cell &c : cells)
-        cols.push_back(c.col);
-    std::sort(cols.begin(), cols.end());
-    return cols;
-}
 
 // An answer of the layout: head (5A, address, length, 90, archive code, block number) and records.
 Bytes Answer(const Layout &layout, const std::vector<Bytes> &records)

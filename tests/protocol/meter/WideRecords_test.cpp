@@ -10,9 +10,11 @@
 #include "Exchange.h"
 #include "RadioPacketRecords.h"
 #include "RecordBlocks.h"
+#include "RecordCells.h"
 #include "WideArchiveRecords.h"
 
 using namespace archive;
+using namespace recordtest;
 
 namespace {
 
@@ -23,34 +25,6 @@ protected:
     void SetUp() override { tk::SetDecimalSeparator(u'.'); }
     void TearDown() override { tk::SetDecimalSeparator(QChar()); }
 };
-
-Bytes Record(std::size_t size, std::initializer_list<std::pair<std::size_t, const char *>> runs)
-{
-    Bytes r(size, 0);
-    for (const auto &[at, hex] : runs) {
-        const QByteArray bytes = QByteArray::fromHex(QByteArray(hex));
-        for (int i = 0; i < bytes.size(); ++i)
-            r.at(at + std::size_t(i)) = quint8(bytes[i]);
-    }
-    return r;
-}
-
-QString CellText(const std::vector<Cell> &cells, int col)
-{
-    for (const Cell &c : cells)
-        if (c.col == col)
-            return c.text;
-    return QStringLiteral("<none>");
-}
-
-std::vector<int> Columns(const std::vector<Cell> &cells)
-{
-    std::vector<int> cols;
-    for (const Cell &c : cells)
-        cols.push_back(c.col);
-    std::sort(cols.begin(), cols.end());
-    return cols;
-}
 
 Bytes Answer(const std::vector<Bytes> &records)
 {
