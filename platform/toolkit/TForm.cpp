@@ -4,10 +4,12 @@
 #include "Dialogs.h"
 #include "Scale.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -93,6 +95,25 @@ QPoint InsideScreen(const QRect &frame, const QRect &area)
     const int left = std::max(std::min(frame.left(), area.right() + 1 - frame.width()), area.left());
     const int top = std::max(std::min(frame.top(), area.bottom() + 1 - frame.height()), area.top());
     return {left, top};
+}
+
+// A scroll area in the window itself (a combo box's drop-down list is a window of its own), or
+// a widget that holds one.
+bool HoldsTable(QWidget *widget, const QWidget *window)
+{
+    const auto inWindow = [window](const QAbstractScrollArea *area) { return area->window() == window; };
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget); area && inWindow(area))
+        return true;
+    const auto areas = widget->findChildren<QAbstractScrollArea *>();
+    return std::any_of(areas.begin(), areas.end(), inWindow);
+}
+
+// Layouts keep their items' size hints: each level up to the window is told of the change.
+void SetLeastWidth(QWidget *widget, int width, const QWidget *window)
+{
+    widget->setMinimumWidth(width);
+    for (QWidget *w = widget; w && w != window; w = w->parentWidget())
+        w->updateGeometry();
 }
 
 } // namespace
@@ -201,6 +222,7 @@ void TForm::ApplyPlacement()
     const QRect mainFrame = main->frameGeometry();
     const QRect area = main->screen()->availableGeometry();
     const int statusRoom = Scaled(45);
+    FitIntoWidth(area.width());
     if (placement_ == Placement::BelowMain)
         FitAboveMainBottom(mainFrame.bottom() + 1 - statusRoom - area.top());
     const QRect own = frameGeometry();
@@ -228,6 +250,51 @@ void TForm::FitAboveMainBottom(int room)
     heightBeforeFit_ = wanted;
     if (fitted != height())
         resize(width(), fitted);
+}
+
+// A window wider than the screen would keep buttons and its close box out of reach. Its tables,
+// and the pages that hold them, give up the fixed widths they were given, down to what the rest
+// of its layout needs, and scroll sideways. Given room again, it gets back what it had.
+void TForm::FitIntoWidth(int room)
+{
+    if (!layout())
+        return;
+    int wanted = width();
+    if (fittedWidth_ >= 0 && width() == fittedWidth_) {
+        wanted = widthBeforeFit_;
+        for (const auto &[widget, fixed] : yieldedWidths_)
+            if (widget && widget->maximumWidth() == fixed)
+                SetLeastWidth(widget, fixed, this);
+    }
+    yieldedWidths_.clear();
+    fittedWidth_ = -1;
+    const int frame = frameGeometry().width() - width();
+    if (wanted + frame <= room) {
+        if (wanted != width())
+            resize(wanted, height());
+        return;
+    }
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        const int fixed = widget->minimumWidth();
+        if (fixed == 0 || fixed != widget->maximumWidth())
+            continue;
+        if (!HoldsTable(widget, this))
+            continue;
+        yieldedWidths_.emplace_back(widget, fixed);
+        SetLeastWidth(widget, 0, this);
+    }
+    layout()->activate();
+    const int fitted = std::max(room - frame, minimumSizeHint().width());
+    if (fitted >= wanted) {
+        // The rest of the layout needs the width anyway.
+        for (const auto &[widget, fixed] : yieldedWidths_)
+            SetLeastWidth(widget, fixed, this);
+        yieldedWidths_.clear();
+        return;
+    }
+    fittedWidth_ = fitted;
+    widthBeforeFit_ = wanted;
+    resize(fitted, height());
 }
 
 bool TForm::event(QEvent *e)

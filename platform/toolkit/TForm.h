@@ -12,6 +12,10 @@
 #pragma once
 #include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
+
+#include <utility>
+#include <vector>
 
 namespace tk {
 
@@ -34,7 +38,8 @@ public:
     // Windows placed relative to the main window when activated: top = main top + main
     // height - own height - 45 (scaled, Scale.h), left centred on the main window. LeftOnly places only the left.
     // Centred puts the window's middle on the main window's middle (modal dialogs that have it).
-    // The result is moved inside the screen's available area.
+    // A window wider than the screen's available area is first narrowed to it, its tables
+    // scrolling sideways; the result is moved inside that area.
     enum class Placement { Layout, BelowMain, LeftOnly, Centred };
     void SetPlacement(Placement placement);
 
@@ -60,9 +65,13 @@ private:
     void ResizeClient(int width, int height);   // screen pixels
     void ApplyPlacement();
     void FitAboveMainBottom(int room);
+    void FitIntoWidth(int room);
     Placement placement_ = Placement::Layout;
     int fittedHeight_ = -1;      // the height a fit gave, while the window keeps it
     int heightBeforeFit_ = 0;
+    int fittedWidth_ = -1;       // the same for the width
+    int widthBeforeFit_ = 0;
+    std::vector<std::pair<QPointer<QWidget>, int>> yieldedWidths_;   // fixed widths a fit let go
     int modalResult_ = 0;
     bool shown_ = false;   // shown and not yet closed: FormClose is still due
     bool modal_ = false;   // inside ShowModal

@@ -383,8 +383,10 @@ TEST_P(CalendarLogs, ColumnsWidthsAndNotes)
     EXPECT_EQ(log->StrGrid_Hour->ColCount(), c.hourCols);
     for (tk::StringGrid *grid : {log->StrGrid_Day, log->StrGrid_Month, log->StrGrid_Year})
         EXPECT_EQ(grid->ColCount(), c.otherCols) << grid->objectName().toStdString();
-    EXPECT_EQ(log->StrGrid_Day->width(), tk::Scaled(c.gridWidth));
-    EXPECT_EQ(log->PageCtrl_Log->width(), tk::Scaled(c.gridWidth + 10));
+    // The widths given; the test's screen is narrower than most of them, and a window placed on
+    // it has its tables yield width (the placement's own test).
+    EXPECT_EQ(log->StrGrid_Day->maximumWidth(), tk::Scaled(c.gridWidth));
+    EXPECT_EQ(log->PageCtrl_Log->maximumWidth(), tk::Scaled(c.gridWidth + 10));
     EXPECT_EQ(!log->Lbl_HourSelect->isHidden(), c.selectLabels);
     EXPECT_EQ(!log->Lbl_MonthSelect->isHidden(), c.selectLabels);
     const QString start = QStringLiteral("нарастающим итогом на начало");
@@ -437,7 +439,7 @@ TEST_P(EventLog, ColumnsByFamilyFirmwareAndEdition)
     Frm_HM_Log->ItemAlarmLog->trigger();
     tk::StringGrid *grid = Frm_AlarmLog->StrGrid_Error;
     EXPECT_EQ(grid->ColCount(), c.cols);
-    EXPECT_EQ(grid->width(), tk::Scaled(c.gridWidth));
+    EXPECT_EQ(grid->maximumWidth(), tk::Scaled(c.gridWidth));   // given, as in the calendar logs
     if (c.cols >= 7) {
         EXPECT_EQ(grid->Cells(6, 0).toStdString(), "Флаги");
         EXPECT_EQ(grid->ColWidths(6), tk::Scaled(150));

@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,7 +138,110 @@ void TallWindowsKeepTheStatusBarInView()
     SetMainForm(nullptr);
 }
 
+// A log window whose table the program gives a fixed width, as the log windows' menu items do,
+// with a row of buttons under it.
+class WideLog : public Placed {
+public:
+    explicit WideLog(Placement placement)
+    {
+        auto *layout = new QGridLayout(this);
+        grid = new StringGrid;
+        grid->SetColCount(12);
+        for (int col = 0; col < 12; ++col)
+            grid->SetColWidths(col, 110);
+        grid->SetRowCount(50);
+        layout->addWidget(grid, 0, 0, 1, 4);
+        const char *captions[] = {"Читать", "Остановить", "Сохранить", "Очистка всех журналов"};
+        for (int i = 0; i < 4; ++i) {
+            buttons[i] = new QPushButton(QString::fromUtf8(captions[i]));
+            layout->addWidget(buttons[i], 1, i);
+        }
+        SetPlacement(placement);
+    }
+    void Give(int tableWidth)
+    {
+        grid->setFixedWidth(Scaled(tableWidth));
+        SetClientSize(tableWidth + 8, 400);
+    }
+    StringGrid *grid;
+    QPushButton *buttons[4];
+};
+
+bool ShownWithin(const QWidget *w, const QRect &area)
+{
+    return area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
 } // namespace
+
+TEST(Placement, WiderThanTheScreenNarrowedToItWithItsTableScrolling)
+{
+    if (!InChildRun()) {
+        RunOnScreen(1280, 1024);
+        return;
+    }
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    TMainForm main;
+    SetMainForm(&main);
+    main.setGeometry(240, 200, 800, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    const auto showAndPlace = [](WideLog &log) {
+        log.activations = 0;
+        log.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&log));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.activations == 1; }));
+    };
+    const struct {
+        const char *name;
+        TForm::Placement placement;
+        int tableWidth;   // as the program gives it
+        bool fits;
+    } cases[] = {
+        {"fits: below the main window", TForm::Placement::BelowMain, 900, true},
+        {"fits: just", TForm::Placement::BelowMain, int(1200 / ScaleFactor()), true},
+        {"too wide: below the main window", TForm::Placement::BelowMain, 1400, false},
+        {"too wide: centred", TForm::Placement::Centred, 1800, false},
+        {"too wide: left only", TForm::Placement::LeftOnly, 1500, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WideLog log(c.placement);
+        log.Give(c.tableWidth);
+        const QSize given = log.size();
+        ASSERT_EQ(given.width() + main.frameGeometry().width() - main.width() <= area.width(), c.fits);
+        showAndPlace(log);
+        const QRect own = log.frameGeometry();
+        EXPECT_TRUE(area.contains(own)) << own.left() << " " << own.right();
+        for (QPushButton *button : log.buttons)
+            EXPECT_TRUE(ShownWithin(button, area)) << button->text().toStdString();
+        if (c.fits) {
+            EXPECT_EQ(log.size(), given);
+            EXPECT_EQ(log.grid->width(), Scaled(c.tableWidth));
+            EXPECT_EQ(own.left(), CentredLeft(main.frameGeometry(), own.size()));
+        } else {
+            EXPECT_EQ(own.width(), area.width());
+            EXPECT_EQ(own.left(), area.left());
+            EXPECT_EQ(log.height(), given.height());
+            EXPECT_TRUE(ShownWithin(log.grid, area));
+            EXPECT_GT(log.grid->horizontalScrollBar()->maximum(), 0);   // the rest scrolls into view
+            // Shown again as it stands, it keeps the fit; given a table that fits, the window
+            // gets its given size back.
+            log.Close();
+            showAndPlace(log);
+            EXPECT_EQ(log.frameGeometry(), own);
+            log.Close();
+            log.Give(900);
+            const QSize smaller = log.size();
+            showAndPlace(log);
+            EXPECT_EQ(log.size(), smaller);
+            EXPECT_EQ(log.grid->width(), Scaled(900));
+        }
+        log.Close();
+    }
+    SetMainForm(nullptr);
+}
 
 TEST(Placement, TallWindowsKeepTheStatusBarInViewOn1280x1024)
 {
