@@ -89,6 +89,8 @@ std::optional<RefPulses> DecodeRefPulses(std::span<const std::uint8_t> a)
 
 std::optional<pvyr::Request> EFuseCommand(EFuseOperation operation, const QString &value)
 {
+    if (operation == EFuseRead && value.size() < 8)
+        return pvyr::Request{CmdEFuse, {operation, 0, 0, 0, 0}};
     if (value.size() != 8)
         return std::nullopt;
     for (QChar c : value)

@@ -51,7 +51,8 @@ std::optional<RefPulses> DecodeRefPulses(std::span<const std::uint8_t> answer);
 
 // ---- eFuse ----
 enum EFuseOperation : std::uint8_t { EFuseRead = 1, EFuseBlow = 2, EFuseReBlow = 3, EFuseRestore = 4 };
-// The value must be exactly eight hexadecimal digits; anything else is refused.
+// The value must be exactly eight hexadecimal digits; anything else is refused, except that a
+// read with fewer than eight characters sends the value 0 (a read changes nothing in the meter).
 std::optional<pvyr::Request> EFuseCommand(EFuseOperation operation, const QString &value);
 // The result text of an eFuse answer: the value as eight hex digits, "Error " + code, or
 // "Unknown command"; nothing for an answer too short to say.

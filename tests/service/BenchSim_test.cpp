@@ -229,14 +229,42 @@ TEST_F(EFuseSim, ANoOrAValueNotOfEightHexDigitsSendsNothing)
     EXPECT_EQ(boxes, (QStringList{"Blown eFuse with value 0123ABCD?", "reBlown eFuse with value 0123ABCD?",
                                   "reStore eFuse with value 0123ABCD?"}));
     boxes.clear();
+    // Blowing, re-blowing and restoring cannot be undone: a short or empty value is refused
+    // before the question, as is a read of eight or more characters that are no hex value.
+    int refusals = 0;
     for (const char *bad : {"0123ABC", "0123ABCDE", "0123ABCG", ""}) {
         w->Edit_Psw->setText(QString::fromLatin1(bad));
-        w->Btn_Read->click();
+        for (QPushButton *b : {w->Btn_Blown, w->Btn_reBlown, w->Btn_reStore}) {
+            b->click();
+            ++refusals;
+        }
     }
-    EXPECT_EQ(boxes.size(), 4);
-    EXPECT_EQ(boxes.value(0), "Password must be 8 hex digits");
+    for (const char *bad : {"0123ABCDE", "0123ABCG"}) {
+        w->Edit_Psw->setText(QString::fromLatin1(bad));
+        w->Btn_Read->click();
+        ++refusals;
+    }
+    EXPECT_EQ(boxes.size(), refusals);
+    boxes.removeDuplicates();
+    EXPECT_EQ(boxes, QStringList{"Password must be 8 hex digits"});
     EXPECT_EQ(line.RequestCount(), 0u);
     EXPECT_EQ(w->Pnl_eFuse->text(), "");
+}
+
+TEST_F(EFuseSim, AReadWithAnEmptyOrShortValueSendsZerosAndShowsTheAnswer)
+{
+    for (const char *value : {"", "0123ABC"}) {
+        SCOPED_TRACE(value);
+        w->Edit_Psw->setText(QString::fromLatin1(value));
+        w->Pnl_eFuse->setText(QStringLiteral("old"));
+        EXPECT_EQ(Press(w->Btn_Read), Ok);
+        EXPECT_TRUE(boxes.isEmpty());
+        EXPECT_EQ(LastData(), Hex("01 00000000"));
+        EXPECT_EQ(w->Pnl_eFuse->text(), "CAFE0001");
+    }
+    const auto ops = line.State().bench.efuse.operations;
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[1], std::make_pair(std::uint8_t(1), 0u));
 }
 
 TEST_F(EFuseSim, ErrorAndUnknownAnswers)

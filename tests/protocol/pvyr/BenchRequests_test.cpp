@@ -112,7 +112,29 @@ TEST(EFuse, OperationsTakeExactlyEightHexDigits)
     EXPECT_EQ(bench::EFuseCommand(bench::EFuseRestore, QStringLiteral("00000000"))->data, Hex("04 00000000"));
     for (const char *bad : {"", "0123ABC", "0123ABCD0", "0x23ABCD", "0123ABCG", " 123ABCD", "-123ABCD"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(bench::EFuseCommand(bench::EFuseReBlow, QString::fromLatin1(bad)));
+        for (auto op : {bench::EFuseBlow, bench::EFuseReBlow, bench::EFuseRestore})
+            EXPECT_FALSE(bench::EFuseCommand(op, QString::fromLatin1(bad))) << int(op);
+    }
+}
+
+TEST(EFuse, AReadWithFewerThanEightCharactersSendsZeros)
+{
+    const struct {
+        const char *value;
+        const char *data;   // nullptr: refused
+    } cases[] = {
+        {"", "01 00000000"},         {"0", "01 00000000"},         {"0123ABC", "01 00000000"},
+        {"zz", "01 00000000"},       {"0123abCD", "01 0123ABCD"},  {"0123ABCG", nullptr},
+        {"0123ABCD0", nullptr},      {" 123ABCD", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto r = bench::EFuseCommand(bench::EFuseRead, QString::fromLatin1(c.value));
+        ASSERT_EQ(bool(r), c.data != nullptr);
+        if (r) {
+            EXPECT_EQ(r->cmd, CmdEFuse);
+            EXPECT_EQ(r->data, Hex(c.data));
+        }
     }
 }
 
