@@ -193,6 +193,9 @@ void TFrm_HM_Log::ItemHMcfgClick()
         tk::FillCombo(cfg->CmBox_Pulses1Mode, onOff);
         tk::FillCombo(cfg->CmBox_Pulses2Mode, onOff);
         cfg->SetPulseChannels34Visible(true);
+        // The parameters answer and write of these meters carry the unit.
+        if (FwVersion > 0x305)
+            SetVisible({cfg->Lbl_EnergyDim, cfg->CmBox_EnergyDim}, true);
     }
     if (width > 0)
         cfg->SetClientWidth(width);

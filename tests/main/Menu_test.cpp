@@ -523,7 +523,15 @@ INSTANTIATE_TEST_SUITE_P(
                     MeterCfgCase{"ModbusMc1501", 2, 0, 0x1501, 494, true, "Температура \"входа\", град.С", true,
                                  false, true, false, 5},
                     MeterCfgCase{"ProprietaryUs", 0, 1, 0x100, 916, true, "Температура \"входа\", град.С", true,
-                                 false, false, true, 2}),
+                                 false, false, true, 2},
+                    MeterCfgCase{"ProprietaryMc1500", 0, 0, 0x1500, 916, true, "Температура \"входа\", град.С",
+                                 true, false, false, false, 5},
+                    MeterCfgCase{"ProprietaryUs305", 0, 1, 0x305, 916, true, "Температура \"входа\", град.С", true,
+                                 false, false, true, 2},
+                    MeterCfgCase{"ProprietaryUs306", 0, 1, 0x306, 916, true, "Температура \"входа\", град.С", true,
+                                 false, true, true, 2},
+                    MeterCfgCase{"ModbusUs307", 2, 1, 0x307, 494, true, "Температура \"входа\", град.С", true,
+                                 false, true, true, 2}),
     [](const testing::TestParamInfo<MeterCfgCase> &info) { return std::string(info.param.name); });
 
 TEST(MeterConfig, NoPulseInputLeavesTheDeviceButtonsOff)
