@@ -3,6 +3,7 @@
 #include "Bind.h"
 #include "Dialogs.h"
 #include "HM_Log_Main.h"
+#include "Password.h"
 
 TFrm_InterfSel *Frm_InterfSel = nullptr;
 
@@ -19,6 +20,12 @@ TFrm_InterfSel::TFrm_InterfSel(QWidget *parent) : tk::TForm(parent)
 
     tk::Bind(Btn_MBus, &QPushButton::clicked, this, &TFrm_InterfSel::Btn_MBusClick);
     tk::Bind(Btn_RS485, &QPushButton::clicked, this, &TFrm_InterfSel::Btn_RS485Click);
+}
+
+void TFrm_InterfSel::showEvent(QShowEvent *e)
+{
+    CentreOnMainForm(this);
+    tk::TForm::showEvent(e);
 }
 
 void TFrm_InterfSel::Btn_MBusClick()

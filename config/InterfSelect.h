@@ -11,6 +11,9 @@ public:
 
     void Btn_MBusClick();
     void Btn_RS485Click();
+
+protected:
+    void showEvent(QShowEvent *e) override;
 };
 
 extern TFrm_InterfSel *Frm_InterfSel;

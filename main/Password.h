@@ -37,7 +37,7 @@ private:
 void SetupPasswordEdit(QLineEdit *edit, int maxDigits);
 // Shows the texts in clear (ticked box) or one "*" per digit.
 void ShowPasswordEdit(QLineEdit *edit, bool inClear);
-// Both password windows open at the centre of the main window.
+// Both password windows and the interface question open at the centre of the main window.
 void CentreOnMainForm(QWidget *window);
 
 class TFrm_Password : public tk::TForm, public Ui::TFrm_Password {

@@ -2,6 +2,8 @@
 // the settings, the pulse-channel mode and weight methods, and the interface question.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Colors.h"
 #include "TestWindows.h"
 
@@ -174,4 +176,24 @@ TEST(MeterConfig, InterfaceQuestionSetsTheModuleCode)
     QTimer::singleShot(0, Frm_InterfSel, &QDialog::reject);
     Frm_InterfSel->ShowModal();
     EXPECT_EQ(Frm_HM_Log->ModCode, 150);
+}
+
+TEST(MeterConfig, InterfaceQuestionOpensCentredOnTheMainWindow)
+{
+    ProgramWindows windows;
+    // Wherever its layout or an earlier showing left it.
+    for (const QRect &main : {QRect(100, 80, 900, 700), QRect(20, 10, 500, 400)}) {
+        SCOPED_TRACE(main.x());
+        Frm_HM_Log->setGeometry(main);
+        Frm_InterfSel->move(3, 4);
+        QRect shown;
+        QTimer::singleShot(0, Frm_InterfSel, [&] {
+            shown = Frm_InterfSel->frameGeometry();
+            Frm_InterfSel->reject();
+        });
+        Frm_InterfSel->ShowModal();
+        const QPoint offset = shown.center() - Frm_HM_Log->frameGeometry().center();
+        EXPECT_LE(std::abs(offset.x()), 1) << offset.x();
+        EXPECT_LE(std::abs(offset.y()), 1) << offset.y();
+    }
 }
