@@ -57,7 +57,7 @@ void TFrm_ModBus_Cfg::Btn_WriteExIntClick()
     const bool pvyr = Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolPVYR;
     if (older) {
         if (AskMeterPassword())
-            StartPasswordChain(WriteStepExtInterface, pvyr ? FirstStepInterval : m->ModbusSendTO);
+            StartPasswordChain(WriteStepExtInterface, m->ModbusSendTO);
         return;
     }
     // Newer meters take the settings directly, without a session.

@@ -147,15 +147,17 @@ TEST(InterfaceModules, ButtonsBuildTheirFrames)
     Frm_HM_Log->MeterAddr = 1;
 }
 
-TEST(InterfaceModules, OlderMetersWriteInASessionPacedByTheirProtocol)
+TEST(InterfaceModules, OlderMetersWriteInASessionPacedByTheModbusSendTimeoutInEitherProtocol)
 {
     ProgramWindows windows;
     const struct {
-        int protocol, interval;
-    } cases[] = {{TFrm_IrDA_Cfg::ProtocolModbus, 500}, {TFrm_IrDA_Cfg::ProtocolPVYR, 200}};
+        int protocol, sendTimeout;
+    } cases[] = {{TFrm_IrDA_Cfg::ProtocolModbus, 500}, {TFrm_IrDA_Cfg::ProtocolModbus, 1250},
+                 {TFrm_IrDA_Cfg::ProtocolPVYR, 500}, {TFrm_IrDA_Cfg::ProtocolPVYR, 1250}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.protocol);
         Idle();
+        Frm_HM_Log->ModbusSendTO = c.sendTimeout;
         Frm_IrDA_Cfg->ProtocolIndex = c.protocol;
         Frm_HM_Log->FwVersion = 0x799;
         auto shown = AnswerPassword(tk::mrOk);
@@ -163,7 +165,7 @@ TEST(InterfaceModules, OlderMetersWriteInASessionPacedByTheirProtocol)
         EXPECT_TRUE(*shown);
         EXPECT_EQ(Frm_HM_Log->RequestKind, ReqOpenSession);
         EXPECT_EQ(Frm_HM_Log->RequestStep, WriteStepExtInterface);
-        EXPECT_EQ(Frm_HM_Log->ExTimer->Interval(), c.interval);
+        EXPECT_EQ(Frm_HM_Log->ExTimer->Interval(), c.sendTimeout);
         EXPECT_TRUE(Frm_HM_Log->ExTimer->Enabled());
     }
     Idle();

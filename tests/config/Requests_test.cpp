@@ -17,6 +17,7 @@ struct ButtonCase {
 struct ChainCase {
     ButtonCase b;
     int step;
+    int interval = 200;   // the step timer's first arming
 };
 
 // Confirms the prompt, clicks and checks that the chain started at the case's step.
@@ -41,7 +42,7 @@ TEST(Requests, ProtectedWritesOpenThePasswordChain)
         {{"clock sync, older meter", Frm_RTC->Btn_RCSyncWrite}, 0},
         {{"meter parameters", Frm_HM_Cfg->Btn_WriteDevParam}, 1},
         {{"M-Bus module", Frm_EI_Cfg->Btn_WriteExInt}, 3},
-        {{"Modbus module", Frm_ModBus_Cfg->Btn_WriteExInt}, 3},
+        {{"Modbus module", Frm_ModBus_Cfg->Btn_WriteExInt}, 3, 500},   // the Modbus send time-out as set
         {{"NB-Fi data protocol", Frm_NBFi_Cfg->Btn_WriteExInt}, 4},
         {{"pulse devices", Frm_HM_Cfg->Btn_WriteExDevParam}, 5},
         {{"NB-Fi radio", Frm_NBFi_Cfg->Btn_WriteRF}, 7},
@@ -54,7 +55,7 @@ TEST(Requests, ProtectedWritesOpenThePasswordChain)
         SCOPED_TRACE(c.b.name);
         ResetExchange();
         Frm_HM_Log->FwVersion = 0x799;   // an older meter for the clock
-        ExpectChainStarts(c, 200);
+        ExpectChainStarts(c, c.interval);
         EXPECT_EQ(Frm_HM_Log->StatusBar->PanelText(0), "");
 
         ResetExchange();
