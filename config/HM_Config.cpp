@@ -44,6 +44,12 @@ TFrm_HM_Cfg::TFrm_HM_Cfg(QWidget *parent) : tk::TForm(parent)
     setupUi(this);
     SetPlacement(Placement::LeftOnly);
     InitControls();
+    flowMinRange_ = RangeOf(FlSpEdit_FlowMin);
+    flowMaxRange_ = RangeOf(FlSpEdit_FlowMax);
+    tInMinRange_ = RangeOf(SpEdit_TInMin);
+    tInMaxRange_ = RangeOf(SpEdit_TInMax);
+    tOutMinRange_ = RangeOf(SpEdit_TOutMin);
+    tOutMaxRange_ = RangeOf(SpEdit_TOutMax);
 
     tk::Bind(Btn_ReadDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_ReadDevParamClick);
     tk::Bind(Btn_WriteDevParam, &QPushButton::clicked, this, &TFrm_HM_Cfg::Btn_WriteDevParamClick);

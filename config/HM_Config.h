@@ -1,6 +1,9 @@
 // The meter-configuration window: flow and temperature limits, report day, averaging, pulse
 // channels and the devices on the pulse inputs.
 #pragma once
+#include <optional>
+
+#include "ReceivedValue.h"
 #include "TForm.h"
 #include "ui_HM_Config.h"
 
@@ -26,6 +29,15 @@ public:
     // The parameter controls as they stand before a read: the layout's values, report day at
     // the end of the month; shared with the identification's reset.
     void ResetParams();
+
+    // Flow (m3/h) and temperature limits as a meter gave them, none when not carried: a value
+    // outside the range the user may type is shown as received and highlighted, so a write
+    // sends it back unchanged.
+    struct Limits {
+        std::optional<double> flowMin{}, flowMax{};
+        std::optional<int> tInMin{}, tInMax{}, tOutMin{}, tOutMax{};
+    };
+    void ShowLimits(const Limits &limits);
 
     // Sets the mode of pulse channel 1 or 2 from the meter's mode code, with the weight list
     // that belongs to the mode.
@@ -55,6 +67,12 @@ public:
     DeviceRow PulseDeviceRow(int Channel) const;
 
 private:
+    // The limit spins back to the ranges the user may type and their own colour.
+    void ResetLimitRanges();
+    // The layout's ranges of the limit spins.
+    SpinRange<double> flowMinRange_{}, flowMaxRange_{};
+    SpinRange<int> tInMinRange_{}, tInMaxRange_{}, tOutMinRange_{}, tOutMaxRange_{};
+
     // The mode and weight boxes of pulse channel 1 to 4; false for any other channel.
     bool PulseChannelBoxes(int Channel, QComboBox *&mode, QComboBox *&weight) const;
     // A channel switched on as a pulse input: its device row usable, its start value in

@@ -13,8 +13,33 @@
 #include "ModbusRequests.h"
 #include "RequestStart.h"
 
+void TFrm_HM_Cfg::ResetLimitRanges()
+{
+    ResetReceived(FlSpEdit_FlowMin, flowMinRange_.lo, flowMinRange_.hi);
+    ResetReceived(FlSpEdit_FlowMax, flowMaxRange_.lo, flowMaxRange_.hi);
+    ResetReceived(SpEdit_TInMin, tInMinRange_.lo, tInMinRange_.hi);
+    ResetReceived(SpEdit_TInMax, tInMaxRange_.lo, tInMaxRange_.hi);
+    ResetReceived(SpEdit_TOutMin, tOutMinRange_.lo, tOutMinRange_.hi);
+    ResetReceived(SpEdit_TOutMax, tOutMaxRange_.lo, tOutMaxRange_.hi);
+}
+
+void TFrm_HM_Cfg::ShowLimits(const Limits &l)
+{
+    const auto show = [](auto *spin, const auto &value, const auto &range) {
+        if (value)
+            ShowReceived(spin, *value, range.lo, range.hi);
+    };
+    show(FlSpEdit_FlowMin, l.flowMin, flowMinRange_);
+    show(FlSpEdit_FlowMax, l.flowMax, flowMaxRange_);
+    show(SpEdit_TInMin, l.tInMin, tInMinRange_);
+    show(SpEdit_TInMax, l.tInMax, tInMaxRange_);
+    show(SpEdit_TOutMin, l.tOutMin, tOutMinRange_);
+    show(SpEdit_TOutMax, l.tOutMax, tOutMaxRange_);
+}
+
 void TFrm_HM_Cfg::ResetParams()
 {
+    ResetLimitRanges();
     FlSpEdit_FlowMin->setValue(0.008);
     FlSpEdit_FlowMax->setValue(3.5);
     SpEdit_TInMin->setValue(30);
@@ -93,15 +118,11 @@ void TFrm_HM_Cfg::DisplaySC_Msg()
     const std::span<const quint8> answer(m->FrameBuf + m->FrameStart, std::size_t(m->RxCount - m->FrameStart));
     const pvyr::Meter meter = IdentifiedMeter();
     const pvyr::DeviceParamsReading r = pvyr::DecodeDeviceParams(answer, meter);
-    if (r.flowMin)
-        FlSpEdit_FlowMin->setValue(*r.flowMin / 1000.0);
-    if (r.flowMax)
-        FlSpEdit_FlowMax->setValue(*r.flowMax / 1000.0);
-    const std::pair<const std::optional<int> &, QSpinBox *> limits[] = {
-        {r.tInMin, SpEdit_TInMin}, {r.tInMax, SpEdit_TInMax}, {r.tOutMin, SpEdit_TOutMin}, {r.tOutMax, SpEdit_TOutMax}};
-    for (const auto &[value, spin] : limits)
-        if (value)
-            spin->setValue(*value);
+    const auto flow = [](const auto &thousandths) {
+        return thousandths ? std::optional<double>(*thousandths / 1000.0) : std::nullopt;
+    };
+    ResetLimitRanges();
+    ShowLimits({flow(r.flowMin), flow(r.flowMax), r.tInMin, r.tInMax, r.tOutMin, r.tOutMax});
     // A value without an item leaves its list as it was: a cleared one would go out as 0xFF.
     const auto select = [](QComboBox *box, const std::optional<int> &value) {
         if (value && *value < box->count())

@@ -7,26 +7,13 @@
 #include "Colors.h"
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
+#include "ReceivedValue.h"
 #include "RequestStart.h"
 #include "SensorConfig.h"
 
 TFrm_SnsCfg *Frm_SnsCfg = nullptr;
 
 namespace {
-
-// A decoded value outside its control's valid range.
-constexpr std::uint32_t OutOfRangeColor = 0xFFB7FF;
-
-// The value as received, even outside the spin's range, highlighted when outside [lo, hi].
-template <class Spin, class Value>
-void ShowReceived(Spin *spin, Value value, Value lo, Value hi)
-{
-    spin->setMinimum(std::min(lo, value));
-    spin->setMaximum(std::max(hi, value));
-    spin->setValue(value);
-    if (value < lo || value > hi)
-        tk::SetColor(spin, OutOfRangeColor);
-}
 
 bool TextLines() { return Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolTextLines; }
 
@@ -81,13 +68,12 @@ void TFrm_SnsCfg::SetInitialValuesVisible(bool visible)
 void TFrm_SnsCfg::ResetSensors()
 {
     // Each control back to its layout's range and colour, so a value read earlier leaves nothing.
-    for (QWidget *w : std::initializer_list<QWidget *>{SpEdit_FlowRate, SpEdit_Pressure, CmBox_RTD_Type, CmBox_R_RTD,
-                                                       SpEdit_RwireH, SpEdit_RwireC, CmBox_FlowNom})
+    for (QWidget *w : std::initializer_list<QWidget *>{CmBox_RTD_Type, CmBox_R_RTD, CmBox_FlowNom})
         tk::ResetColor(w);
-    SpEdit_FlowRate->setRange(flowRateMin_, flowRateMax_);
-    SpEdit_Pressure->setRange(1, 25);
-    SpEdit_RwireH->setRange(0, 10);
-    SpEdit_RwireC->setRange(0, 10);
+    ResetReceived(SpEdit_FlowRate, flowRateMin_, flowRateMax_);
+    ResetReceived(SpEdit_Pressure, 1, 25);
+    ResetReceived(SpEdit_RwireH, 0.0, 10.0);
+    ResetReceived(SpEdit_RwireC, 0.0, 10.0);
 }
 
 void TFrm_SnsCfg::Btn_ReadSnsConfigClick()

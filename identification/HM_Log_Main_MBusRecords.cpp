@@ -85,17 +85,17 @@ void ShowParameter(TFrm_HM_Log &m, const mbus::Record &r)
             line += QStringLiteral("\"подающий\"");
         m.Lbl_DevType3->setText(line + QStringLiteral("  DN: ") + d);
     } else if (name == u"FMn") {
-        c->FlSpEdit_FlowMin->setValue(double(number) / 1000.0);
+        c->ShowLimits({.flowMin = double(number) / 1000.0});
     } else if (name == u"FMx") {
-        c->FlSpEdit_FlowMax->setValue(double(number) / 1000.0);
+        c->ShowLimits({.flowMax = double(number) / 1000.0});
     } else if (name == u"TIMn") {
-        c->SpEdit_TInMin->setValue(int(number));
+        c->ShowLimits({.tInMin = int(number)});
     } else if (name == u"TIMx") {
-        c->SpEdit_TInMax->setValue(int(number));
+        c->ShowLimits({.tInMax = int(number)});
     } else if (name == u"TOMn") {
-        c->SpEdit_TOutMin->setValue(int(number));
+        c->ShowLimits({.tOutMin = int(number)});
     } else if (name == u"TOMx") {
-        c->SpEdit_TOutMax->setValue(int(number));
+        c->ShowLimits({.tOutMax = int(number)});
     } else if (name == u"RpDt") {
         c->CmBox_ReportData->setCurrentIndex(int(number));
     } else if (name == u"AvrT") {

@@ -149,12 +149,12 @@ void TFrm_HM_Log::DisplayModbusParams()
             const int lo = word & 0xFF;
             const int degrees = FwVersion > 0x519 ? word / 100 : lo;
             switch (act) {
-            case Act::FlowMin: c->FlSpEdit_FlowMin->setValue(word / 1000.0); break;
-            case Act::FlowMax: c->FlSpEdit_FlowMax->setValue(word / 1000.0); break;
-            case Act::TInMin: c->SpEdit_TInMin->setValue(degrees); break;
-            case Act::TInMax: c->SpEdit_TInMax->setValue(degrees); break;
-            case Act::TOutMin: c->SpEdit_TOutMin->setValue(degrees); break;
-            case Act::TOutMax: c->SpEdit_TOutMax->setValue(degrees); break;
+            case Act::FlowMin: c->ShowLimits({.flowMin = word / 1000.0}); break;
+            case Act::FlowMax: c->ShowLimits({.flowMax = word / 1000.0}); break;
+            case Act::TInMin: c->ShowLimits({.tInMin = degrees}); break;
+            case Act::TInMax: c->ShowLimits({.tInMax = degrees}); break;
+            case Act::TOutMin: c->ShowLimits({.tOutMin = degrees}); break;
+            case Act::TOutMax: c->ShowLimits({.tOutMax = degrees}); break;
             case Act::ReportDay: c->CmBox_ReportData->setCurrentIndex(lo); break;
             case Act::Averaging: c->CmBox_AverageT->setCurrentIndex(lo); break;
             case Act::DevType:

@@ -55,6 +55,7 @@ enum : qint32 {
     ReadSelNBFiStack = 11,
     ReadSelLoRaWANIds = 12,
     ReadSelLoRaWANParams = 13,
+    ReadSelClockBeforeWrite = 14,   // Modbus: the clock block a typed clock write gives back in part
 };
 
 // Proprietary command codes; the answer carries the code + 0x80 (AnswerCode).

@@ -145,6 +145,17 @@ QString FloatToFixedStrNaN(double value, qint32 digits)
     return FloatToFixedStr(value, digits);
 }
 
+int SIPrefixPower(const QString &prefix)
+{
+    switch (prefix.isEmpty() ? 0 : prefix[0].unicode()) {
+    case u'н': return -9;
+    case u'к': return 3;
+    case u'М': return 6;
+    case u'м': return prefix.size() > 1 && prefix[1] == QChar(u'к') ? -6 : -3;
+    default: return 0;
+    }
+}
+
 double SIStrToFloat(const QString &text)
 {
     int begin = 0;
@@ -191,16 +202,7 @@ double SIStrToFloat(const QString &text)
             value = DigitsValue(integerDigits, integerDigits) + value;
     }
 
-    int power = 0;
-    if (!prefix.isEmpty()) {
-        switch (prefix[0].unicode()) {
-        case u'н': power = -9; break;
-        case u'к': power = 3; break;
-        case u'М': power = 6; break;
-        case u'м': power = (prefix.size() > 1 && prefix[1] == QChar(u'к')) ? -6 : -3; break;
-        default: break;
-        }
-    }
+    int power = SIPrefixPower(prefix);
     for (; power > 0; --power)
         value *= 10.0;
     for (; power < 0; ++power)

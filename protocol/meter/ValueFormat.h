@@ -16,6 +16,9 @@ QString FloatToFixedStrNaN(double value, qint32 digits);
 // A number with an optional SI prefix after the first blank ("5 кОм", "5 мкА"); both "." and ","
 // separate the fraction. Raises tk::EConvertError when the digits are not a number.
 double SIStrToFloat(const QString &text);
+// The power of ten of such a prefix, given the (at most two) characters after the blank: "н" -9,
+// "к" 3, "М" 6, "м" -3, "мк" -6; any other first character is a unit of its own and gives 0.
+int SIPrefixPower(const QString &prefix);
 
 // Two hexadecimal characters to 0..255; other lengths give the value of the last character only,
 // characters that are not hexadecimal digits count as 0.

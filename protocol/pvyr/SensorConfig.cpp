@@ -5,6 +5,7 @@
 
 #include "Convert.h"
 #include "Exchange.h"
+#include "ValueFormat.h"
 
 namespace pvyr {
 
@@ -75,7 +76,10 @@ Request WriteSensorConfig(const SensorConfigInput &in)
 qint64 DecimalTextScaled(const QString &text, int decimals)
 {
     QString number = text.trimmed();
-    number = number.left(number.indexOf(u' ') < 0 ? number.size() : number.indexOf(u' '));
+    const qsizetype blank = number.indexOf(u' ');
+    // The prefix moves the decimal point, so the digits are cut after it has moved.
+    const int shift = blank < 0 ? 0 : SIPrefixPower(number.mid(blank + 1, 2));
+    number = number.left(blank < 0 ? number.size() : blank);
     if (number.startsWith(u'+'))
         number.remove(0, 1);
     const qsizetype point = [&] {
@@ -90,7 +94,9 @@ qint64 DecimalTextScaled(const QString &text, int decimals)
     if ((whole.isEmpty() && fraction.isEmpty()) || !digits(whole) || !digits(fraction))
         NotANumber(text);
     // Only the digits the scale keeps count; the rest is cut, never rounded.
-    const QString kept = whole + fraction.left(decimals).leftJustified(decimals, u'0');
+    const int places = decimals + shift;
+    const QString kept = places >= 0 ? whole + fraction.left(places).leftJustified(places, u'0')
+                                     : whole.left(std::max<qsizetype>(0, whole.size() + places));
     qsizetype first = 0;
     while (first < kept.size() && kept[first] == u'0')
         ++first;

@@ -40,8 +40,9 @@ Request WriteSensorConfig(const SensorConfigInput &in);
 
 // A typed total as a whole number of 10^-decimals units, cut from the decimal text itself (1.15
 // with four decimals is 11500, where the binary product gives 11499): digits with "." or "," as
-// the separator, an optional "+", a blank ending the number. Anything else, a negative number or
-// one beyond 32 bits raises tk::EConvertError.
+// the separator, an optional "+", a blank ending the number; a prefix after that blank ("н", "к",
+// "М", "м", "мк") moves the decimal point before the cut ("1,5 к" is 1500). Anything else, a
+// negative number or one beyond 32 bits raises tk::EConvertError.
 qint64 DecimalTextScaled(const QString &text, int decimals);
 
 struct InitialValuesInput {

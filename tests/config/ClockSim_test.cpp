@@ -1,6 +1,7 @@
 // The clock window against the simulated meter in the three protocols: the opening read alone,
 // a clock written and read back on an older and a newer meter, the PC time from one reading,
-// and the typed values refused before anything is sent.
+// the typed values refused before anything is sent, and the Modbus and M-Bus writes that leave
+// the meter's own report day and summer-time switch as they were.
 #include "../main/EngineFixture.h"
 #include "../main/SimLineFixture.h"
 
@@ -23,10 +24,12 @@ const QString Closed = QStringLiteral("Парольная сессия успе�
 class ClockSim : public SimLineTest {
 protected:
     explicit ClockSim(sim::Protocol protocol = sim::Protocol::Pvyr) : SimLineTest(protocol) {}
-    void Begin(std::uint16_t fw, int protocolIndex)
+    void Begin(std::uint16_t fw, int protocolIndex, const std::function<void(sim::MeterState &)> &meter = {})
     {
         sim::MeterState s = sim::MeterState::Of(sim::Family::Mc);
         s.identity.fwVersion = fw;
+        if (meter)
+            meter(s);
         Start(s, protocolIndex);
         TFrm_HM_Log *m = Frm_HM_Log;
         m->DeviceFamily = FamilyMc;
@@ -158,16 +161,77 @@ TEST_F(ClockSim, TypedValuesAreCheckedBeforeAnything)
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 0; }, 500));
 }
 
+TEST_F(ClockModbusSim, TypedClockKeepsTheMetersReportDayAndSwitch)
+{
+    // The report day and switch are hidden in Modbus: whatever they hold must not reach the meter.
+    const struct {
+        int meterDay;
+        bool meterSummer;
+        int shownDay;
+        bool shownSummer;
+    } cases[] = {{12, true, 5, false}, {0, false, 30, true}};
+    Begin(0x901, TFrm_IrDA_Cfg::ProtocolModbus);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.meterDay);
+        line.WithState([&](sim::MeterState &s) {
+            s.clock.reportDay = std::uint8_t(c.meterDay);
+            s.clock.summerTime = c.meterSummer;
+        });
+        line.ClearRecords();
+        Frm_HM_Log->StatusBar->SetPanelText(0, "-");
+        // 03.06.2025 is a Tuesday; the hidden weekday says Monday.
+        Type("03.06.2025", "10:20:30", 0);
+        Frm_RTC->CmBox_ReportData->setCurrentIndex(c.shownDay);
+        Frm_RTC->ChBox_AutoSW->setChecked(c.shownSummer);
+        Frm_RTC->Btn_RCWrite->click();
+        ASSERT_TRUE(Shows(Ok)) << Panel0().toStdString();
+        EXPECT_TRUE(MeterClockAt({2025, 6, 3, 10, 20, 30}));
+        EXPECT_EQ(line.State().clock.Weekday(), 2);
+        EXPECT_EQ(line.State().clock.reportDay, c.meterDay);
+        EXPECT_EQ(line.State().clock.summerTime, c.meterSummer);
+        const auto requests = line.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].bytes, Hex("01030210000985B1"));
+        EXPECT_EQ(requests[1].bytes.size(), 27u);
+        EXPECT_EQ(Frm_RTC->Edit_Data->text(), "03.06.2025") << "the read leaves the typed values";
+        EXPECT_EQ(Frm_RTC->Edit_Clock->text(), "10:20:30");
+        EXPECT_EQ(Frm_RTC->CmBox_ReportData->currentIndex(), c.shownDay);
+    }
+}
+
+TEST_F(ClockModbusSim, TypedClockIsNotWrittenWhenTheReadFails)
+{
+    const auto untouched = [this] {
+        const sim::MeterClock::Civil now = line.State().clock.NowCivil();
+        return now.year == 2024 && now.month == 3 && now.day == 15;
+    };
+    Begin(0x901, TFrm_IrDA_Cfg::ProtocolModbus);
+    line.Faults().ForCommand(0x03, sim::Fault::Silence, 1);
+    Type("03.06.2025", "10:20:30", 1);
+    Frm_RTC->Btn_RCWrite->click();
+    ASSERT_TRUE(Shows(QStringLiteral("Извините, ошибка обмена. Устройство не отвечает."))) << Panel0().toStdString();
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
+    EXPECT_TRUE(untouched());
+
+    // Until a meter is identified the newer path applies; an older meter's clock block is shorter.
+    line.WithState([](sim::MeterState &s) { s.identity.fwVersion = 0x700; });
+    line.ClearRecords();
+    Frm_RTC->Btn_RCWrite->click();
+    ASSERT_TRUE(Shows(QStringLiteral("Извините, ошибка обмена. Выход параметров за допустимые границы.")))
+        << Panel0().toStdString();
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
+    EXPECT_EQ(line.Requests().at(0).bytes, Hex("01030210000985B1"));
+    EXPECT_TRUE(untouched());
+}
+
 TEST_F(ClockModbusSim, NewerMeterWrittenAndReadBack)
 {
     Begin(0x901, TFrm_IrDA_Cfg::ProtocolModbus);
     Type("01.02.2025", "10:20:30", 5);
-    Frm_RTC->CmBox_ReportData->setCurrentIndex(15);
     Frm_RTC->Btn_RCWrite->click();
     ASSERT_TRUE(Shows(Ok)) << Panel0().toStdString();
     EXPECT_TRUE(MeterClockAt({2025, 2, 1, 10, 20, 30}));
-    EXPECT_EQ(line.State().clock.reportDay, 15);
-    EXPECT_EQ(line.Requests().at(0).bytes.size(), 27u);
+    line.ClearRecords();
 
     // The PC time as Unix seconds of the wall clock; the shift only in the factory edition.
     FixPcWallClock(QDateTime(QDate(2025, 3, 4), QTime(1, 30, 0), Qt::UTC));
@@ -178,7 +242,7 @@ TEST_F(ClockModbusSim, NewerMeterWrittenAndReadBack)
     ASSERT_TRUE(Shows(Ok)) << Panel0().toStdString();
     EXPECT_TRUE(MeterClockAt({2025, 3, 4, 1, 30, 0}));
     EXPECT_EQ(Frm_RTC->Edit_Clock->text(), "22:30:00") << "the controls show the shifted time";
-    EXPECT_EQ(line.Requests().at(1).bytes.size(), 13u);
+    EXPECT_EQ(line.Requests().at(0).bytes.size(), 13u);
     Frm_HM_Log->EditionCode = EditionFactory;
     Frm_HM_Log->StatusBar->SetPanelText(0, "-");
     Frm_RTC->Btn_RCSyncWrite->click();
@@ -212,12 +276,15 @@ TEST_F(ClockModbusSim, OlderMeterWrittenInASessionAndReadBack)
 
 TEST_F(ClockMBusSim, NewerMeterTakesThePcTime)
 {
-    Begin(0x901, TFrm_IrDA_Cfg::ProtocolMBus);
+    Begin(0x901, TFrm_IrDA_Cfg::ProtocolMBus, [](sim::MeterState &s) { s.clock.summerTime = true; });
     FixPcWallClock(QDateTime(QDate(2025, 6, 7), QTime(8, 9, 10), Qt::UTC));
     Type("01.01.2024", "00:00:00", 0);
+    Frm_RTC->ChBox_AutoSW->setChecked(false);   // hidden in M-Bus, and no read-out fills it
     Frm_RTC->Btn_RCWrite->click();
-    // The date-and-time step and the options step, each acknowledged.
-    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2 && Panel0() == "Обмен успешно завершен. Все параметры переданы."; }, 6000)) << Panel0().toStdString();
+    // The date-and-time step alone, acknowledged; the meter keeps its summer-time switch.
+    ASSERT_TRUE(WaitUntil([&] { return Panel0() == "Обмен успешно завершен. Все параметры переданы."; }, 6000)) << Panel0().toStdString();
+    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
     EXPECT_TRUE(MeterClockAt({2025, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(line.State().clock.summerTime);
     EXPECT_EQ(Frm_RTC->Edit_Data->text(), "07.06.2025");
 }

@@ -1,7 +1,8 @@
 // The meter-configuration and sensor windows against the simulated meter: the opening chain of
 // parameters then devices, parameters and devices written in a session and read back, the
-// checks of the device rows before the password, and the sensors and initial totals written
-// and read back without a session.
+// checks of the device rows before the password, limits outside the spins' ranges read and
+// written back unchanged, and the sensors and initial totals written and read back without a
+// session.
 #include "../main/EngineFixture.h"
 #include "../main/SimLineFixture.h"
 
@@ -136,6 +137,41 @@ TEST_F(ConfigSim, ParametersAndDevicesWrittenInASessionAndReadBack)
     EXPECT_EQ(c->CmBox_TypeP1->currentIndex(), 1);
     EXPECT_DOUBLE_EQ(c->SpEdit_InitP1->value(), 123.456);
     EXPECT_EQ(c->Edit_ManP2->text(), "---");
+}
+
+TEST_F(ConfigSim, LimitsOutsideTheSpinRangesGoBackAsRead)
+{
+    // Flow limits 0.3 and 60 m3/h, inlet 5 and 200, outlet 70 and 120 degrees: all but the last
+    // outside what the user may type. Channel 2 is off with the weight its list shows first.
+    const std::string parameters = "01 2C EA 60 05 C8 46 78 00 01 02 00 00 64 00 0A 04";
+    Begin(sim::Family::Mc, 0x901);
+    line.WithState([&](sim::MeterState &s) { s.settings.parameters = sim::Hex(parameters); });
+    TFrm_HM_Cfg *c = Frm_HM_Cfg;
+    c->Btn_ReadDevParam->click();
+    ASSERT_TRUE(Shows(Ok)) << Panel0().toStdString();
+    EXPECT_DOUBLE_EQ(c->FlSpEdit_FlowMin->value(), 0.3);
+    EXPECT_DOUBLE_EQ(c->FlSpEdit_FlowMax->value(), 60.0);
+    EXPECT_EQ(c->SpEdit_TInMin->value(), 5);
+    EXPECT_EQ(c->SpEdit_TInMax->value(), 200);
+    EXPECT_EQ(c->SpEdit_TOutMin->value(), 70);
+    for (QWidget *w : std::initializer_list<QWidget *>{c->FlSpEdit_FlowMin, c->FlSpEdit_FlowMax, c->SpEdit_TInMin,
+                                                       c->SpEdit_TInMax, c->SpEdit_TOutMin})
+        EXPECT_EQ(tk::Color(w), 0xFFB7FFu) << w->objectName().toStdString();
+    EXPECT_NE(tk::Color(c->SpEdit_TOutMax), 0xFFB7FFu);
+
+    line.ClearRecords();
+    Write(c->Btn_WriteDevParam);
+    ASSERT_TRUE(Shows(Closed)) << Panel0().toStdString();
+    EXPECT_EQ(sim::HexText(line.State().settings.parameters).substr(0, parameters.size()), parameters);
+
+    // A later read within the ranges takes the highlight and the widened ranges away.
+    line.WithState([](sim::MeterState &s) { s.settings.parameters = sim::Hex("00 08 0D AC 1E 78 14 78"); });
+    c->Btn_ReadDevParam->click();
+    ASSERT_TRUE(Shows(Ok)) << Panel0().toStdString();
+    EXPECT_EQ(c->SpEdit_TInMax->value(), 120);
+    EXPECT_EQ(c->SpEdit_TInMax->maximum(), 150);
+    EXPECT_DOUBLE_EQ(c->FlSpEdit_FlowMin->maximum(), 0.2);
+    EXPECT_NE(tk::Color(c->SpEdit_TInMin), 0xFFB7FFu);
 }
 
 TEST_F(ConfigSim, DeviceRowsAreCheckedBeforeThePassword)

@@ -121,9 +121,10 @@ TEST(Requests, MBusButtonsStartTheirStepLists)
         {{"parameter read", Frm_HM_Cfg->Btn_ReadDevParam}, 0, 0x901, false, {25, 29, 9}},
         {{"pulse device read", Frm_HM_Cfg->Btn_ReadExDevParam}, 0, 0x901, false, {26, 29, 9}},
         {{"module read", Frm_EI_Cfg->Btn_ReadExInt}, 0, 0x901, false, {27, 29, 9}},
-        {{"clock sync, newer meter", Frm_RTC->Btn_RCSyncWrite}, 0, 0x800, false, {5, 8, 9}},
-        {{"clock write, Us meter", Frm_RTC->Btn_RCWrite}, 1, 0x300, false, {5, 8, 9}},
-        {{"clock write, older meter", Frm_RTC->Btn_RCWrite}, 0, 0x799, true, {0, 5, 8, 1, 9}},
+        // The clock writes leave the meter's summer-time switch alone: M-Bus cannot read it.
+        {{"clock sync, newer meter", Frm_RTC->Btn_RCSyncWrite}, 0, 0x800, false, {5, 9}},
+        {{"clock write, Us meter", Frm_RTC->Btn_RCWrite}, 1, 0x300, false, {5, 9}},
+        {{"clock write, older meter", Frm_RTC->Btn_RCWrite}, 0, 0x799, true, {0, 5, 1, 9}},
         {{"parameter write 0x901", Frm_HM_Cfg->Btn_WriteDevParam}, 0, 0x901, true,
          {0, 10, 11, 12, 13, 14, 15, 30, 31, 32, 1, 9}},
         {{"parameter write 0x511", Frm_HM_Cfg->Btn_WriteDevParam}, 0, 0x511, true,

@@ -4,7 +4,8 @@
 // request's, a whole read carries exactly the registers asked for, the register count a decoder
 // may walk never exceeds what the answer carries, and a walk over a register map decodes a block
 // only where all the registers it reads lie inside the answer's data, and nothing at all of an
-// answer that is not the request's.
+// answer that is not the request's; the clock block's options come only from a whole read of
+// at least its nine registers.
 // Input: a flag byte (bit 0: append the right CRC), the requested register count (two bytes),
 // the request's start register (two bytes), the request's address and function, then the answer.
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include "FuzzCheck.h"
 #include "ModbusAnswer.h"
+#include "ModbusClock.h"
 #include "PvyrFrame.h"
 
 namespace {
@@ -81,5 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(regAddr - first == bounded - regCount, where);
     // Another request's answer, or a read of another length, decodes nothing.
     FUZZ_CHECK(a.kind == mb::Answer::Read || decoded == 0, where);
+    const auto options = mb::ClockBlockOptions(rx, a);
+    FUZZ_CHECK(options.has_value() == (a.kind == mb::Answer::Read && a.Registers() >= 9), where);
+    if (options)
+        FUZZ_CHECK(options->reportDay >= 0 && options->reportDay <= 0xFF, where);
     return 0;
 }

@@ -4,6 +4,7 @@
 // clock and interface blocks decoded into their windows.
 #include "ModbusAnswerFixture.h"
 
+#include "Colors.h"
 #include "ExtInterface.h"
 #include "HM_Config.h"
 #include "ModBus_Cfg.h"
@@ -286,6 +287,24 @@ TEST_F(ModbusAnswer, ParameterBlockByFirmware)
     Request(0x0106, 1);
     Receive(ReadAnswer({0x0063}));
     EXPECT_EQ(c->CmBox_ReportData->currentIndex(), -1);
+}
+
+TEST_F(ModbusAnswer, LimitsOutsideTheSpinRangesAreShownAsReceived)
+{
+    TFrm_HM_Cfg *c = Frm_HM_Cfg;
+    Frm_HM_Log->FwVersion = 0x901;
+    Request(0x0100, 6);
+    Receive(ReadAnswer({300, 60000, 500, 20000, 7000, 12000}));
+    EXPECT_DOUBLE_EQ(c->FlSpEdit_FlowMin->value(), 0.3);
+    EXPECT_DOUBLE_EQ(c->FlSpEdit_FlowMax->value(), 60.0);
+    EXPECT_EQ(c->SpEdit_TInMin->value(), 5);
+    EXPECT_EQ(c->SpEdit_TInMax->value(), 200);
+    EXPECT_EQ(c->SpEdit_TOutMin->value(), 70);
+    EXPECT_EQ(tk::Color(c->SpEdit_TInMax), 0xFFB7FFu);
+    EXPECT_NE(tk::Color(c->SpEdit_TOutMax), 0xFFB7FFu);
+    c->ResetParams();
+    EXPECT_EQ(c->SpEdit_TInMax->maximum(), 150);
+    EXPECT_NE(tk::Color(c->SpEdit_TInMax), 0xFFB7FFu);
 }
 
 TEST_F(ModbusAnswer, ClockBlockIntoTheClockWindow)

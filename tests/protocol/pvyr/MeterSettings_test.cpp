@@ -280,3 +280,22 @@ TEST(SensorConfig, TypedTotalsAreCutAsDecimalText)
     for (const char *hours : {"-1", "65536", "x"})
         EXPECT_THROW(WriteInitialValues({"0", "0", "0", hours, "0"}), tk::EConvertError) << hours;
 }
+
+TEST(SensorConfig, TypedTotalsAreScaledByTheirPrefix)
+{
+    const struct {
+        const char *text;
+        int decimals;
+        qint64 value;
+    } cases[] = {{"1,5 к", 4, 15000000},     {"+0.0015 к", 3, 1500},     {"2 М", 3, 2000000000},
+                 {"4,294967295 М", 3, 4294967295}, {"1500 м", 3, 1500},  {"1,9999 м", 3, 1},
+                 {"1234567 мк", 3, 1234},     {"123456789 н", 4, 1234},  {"999 н", 4, 0},
+                 {"0,5 т", 3, 500},           {"1.5 Гкал", 4, 15000},    {"1,5 кг", 3, 1500000},
+                 {"1,5  к", 4, 15000},        {"1,5 к ", 4, 15000000}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DecimalTextScaled(QString::fromUtf8(c.text), c.decimals), c.value) << c.text;
+    for (const char *bad : {"5 М", "4,294967296 М", "x к", "-1 к"})
+        EXPECT_THROW(DecimalTextScaled(QString::fromUtf8(bad), 3), tk::EConvertError) << bad;
+    EXPECT_EQ(Hex(WriteInitialValues({"1,5 к", "2 к", "250 м", "0", "0"})),
+              "4B 00 E4 E1 C0 00 1E 84 80 00 00 00 FA 00 00 00 00");
+}
