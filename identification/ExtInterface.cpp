@@ -8,8 +8,8 @@
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "Other.h"
-#include "PvyrFrame.h"
 #include "RequestStart.h"
+#include "ValuesRequest.h"
 
 TFrm_ExtInt *Frm_ExtInt = nullptr;
 
@@ -77,41 +77,40 @@ void TFrm_ExtInt::Btn_MBusRMVClick()
             panel->clear();
     }
     Frm_Other->TechPolling = 0;
-    int expected = 0;
+    const quint16 first = RdBtn_LastDayValue->isChecked() ? 0x1200 : RdBtn_LastHourValue->isChecked() ? 0x1100 : 0x1000;
+    const int expected = BuildValuesRead(first, first == 0x1000 ? 22 : 20);
+    if (!expected)
+        return;   // text lines carry no value read; the last frame must not go out again
+    if (Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus)
+        m->AddExchangeLogLine(HexLine(m->FrameBuf, m->TxLen));
+    SendSingleFrame(expected, ReadTimeout);
+}
+
+int TFrm_ExtInt::BuildValuesRead(quint16 first, quint16 count)
+{
+    TFrm_HM_Log *m = Frm_HM_Log;
+    values::Line line = values::Line::Pvyr;
     switch (Frm_IrDA_Cfg->ProtocolIndex) {
     case TFrm_IrDA_Cfg::ProtocolPVYR:
-        m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, m->PvyrAddressByte(), CmdRMV, {}));
-        expected = CmdRMV;
         break;
-    case TFrm_IrDA_Cfg::ProtocolMBus: {
+    case TFrm_IrDA_Cfg::ProtocolMBus:
+        line = values::Line::MBus;
         MBusCField = NextReqUD2CField(MBusCField);
-        const quint8 c = quint8(MBusCField), a = quint8(m->MeterAddr);
-        const quint8 frame[] = {0x10, c, a, quint8(c + a), 0x16};
-        std::copy(std::begin(frame), std::end(frame), m->FrameBuf);
-        m->TxLen = 5;
-        expected = c;
-        m->AddExchangeLogLine(HexLine(frame, 5));
         break;
-    }
-    case TFrm_IrDA_Cfg::ProtocolModbus: {
-        const quint16 first = RdBtn_LastDayValue->isChecked() ? 0x1200 : RdBtn_LastHourValue->isChecked() ? 0x1100 : 0x1000;
-        const quint16 count = first == 0x1000 ? 22 : 20;
-        const quint8 request[] = {quint8(m->MeterAddr), quint8(ModbusReadRegisters), quint8(first >> 8), quint8(first),
-                                  quint8(count >> 8), quint8(count)};
-        std::copy(std::begin(request), std::end(request), m->FrameBuf);
-        const quint16 crc = m->CalcModBusCRC(0, 5);
-        m->FrameBuf[6] = quint8(crc);
-        m->FrameBuf[7] = quint8(crc >> 8);
-        m->TxLen = 8;
-        expected = ModbusReadRegisters;
+    case TFrm_IrDA_Cfg::ProtocolModbus:
+        line = values::Line::Modbus;
         m->MbRegAddr = first;
         m->MbRegCount = count;
         break;
-    }
     default:
-        return;   // text lines carry no value read; the last frame must not go out again
+        return 0;
     }
-    SendSingleFrame(expected, ReadTimeout);
+    const values::Request request = values::MeasuredValuesRequest(
+        line, {.pvyrAddress = m->PvyrAddressByte(), .meterAddress = quint8(m->MeterAddr),
+               .mbusC = quint8(MBusCField), .first = first, .count = count});
+    std::copy(request.frame.begin(), request.frame.end(), m->FrameBuf);
+    m->TxLen = int(request.frame.size());
+    return request.expectedCmd;
 }
 
 void TFrm_ExtInt::Btn_CalibrOffClick()

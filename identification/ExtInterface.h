@@ -21,6 +21,11 @@ public:
     void RdBtn_LastDayValueChange();
     void SpEdit_PrimAddrChange();
 
+    // Builds the measured-values read of the chosen protocol into the main window's frame buffer
+    // (M-Bus: with the next REQ_UD2 C field; Modbus: of the register block, which the answer is
+    // walked from) and returns the answer code it expects; 0 on the modem's text lines.
+    int BuildValuesRead(quint16 first, quint16 count);
+
     // Fills the five state panels from the meter's error word.
     void DisplayErr(qint32 Code);
 

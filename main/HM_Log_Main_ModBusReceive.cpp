@@ -119,8 +119,8 @@ void TFrm_HM_Log::ReceiveModbus()
         break;
     case mb::Answer::Exception: {
         // Every refusal is reported, with its reason when the code has one.
-        const QString words = a.exceptionCode ? mb::ExceptionText(*a.exceptionCode) : QString();
-        ShowExchangeStatus(words.isEmpty() ? ExchangeErrorText : ExchangeError(words));
+        const QString text = a.exceptionCode ? mb::ExceptionStatusText(*a.exceptionCode) : QString();
+        ShowExchangeStatus(text.isEmpty() ? ExchangeErrorText : text);
         break;
     }
     default:
@@ -240,7 +240,7 @@ void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix)
     if (decoded)
         ShowExchangeStatus(QStringLiteral("Обмен успешно завершен") + suffix);
     else
-        ShowExchangeStatus(ExchangeError(mb::ExceptionText(2)));
+        ShowExchangeStatus(mb::ExceptionStatusText(2));
 }
 
 // A write's echo: the password chain moves on, a new meter address is taken.

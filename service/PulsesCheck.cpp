@@ -18,6 +18,7 @@
 #include "HM_Log_Main_pVYR.h"
 #include "InterfacePoll.h"
 #include "IrDA_Cfg.h"
+#include "ModbusAnswer.h"
 #include "Other.h"
 #include "Password.h"
 #include "PvyrFrame.h"
@@ -58,19 +59,6 @@ std::optional<qint32> PanelLitres(const QLabel *panel)
     if (!(std::abs(litres) <= double(std::numeric_limits<qint32>::max())))
         return std::nullopt;
     return qint32(litres);
-}
-
-QString ExceptionText(int code)
-{
-    switch (code) {
-    case 1: return QStringLiteral("Извините, ошибка обмена. Неверная команда сообщения.");
-    case 2: return QStringLiteral("Извините, ошибка обмена. Неверный номер регистра.");
-    case 3: return QStringLiteral("Извините, ошибка обмена. Выход параметров за допустимые границы.");
-    case 12: return QStringLiteral("Извините, ошибка обмена. Парольная сессия закрыта теплосчетчиком.");
-    case 13: return QStringLiteral("Извините, ошибка обмена. Передан неверный пароль.");
-    case 14: return QStringLiteral("Извините, ошибка обмена. Парольная сессия не открыта.");
-    default: return QString();
-    }
 }
 
 void OpenPort(TveskSerial *port, const QString &name, TBaudRate rate, TStopBits stopBits, TParityBits parity)
@@ -396,7 +384,7 @@ void TFrm_PlsChk::OnInterfaceRxChar(QObject *)
         Lbl_Satus->setText(QStringLiteral("Ошибка контрольной суммы сообщения ") + counts);
         break;
     case mb::PollCheck::Exception:
-        if (const QString text = ExceptionText(c.exceptionCode); !text.isEmpty())
+        if (const QString text = mb::ExceptionStatusText(c.exceptionCode); !text.isEmpty())
             Lbl_Satus->setText(text);
         break;
     case mb::PollCheck::Valid:

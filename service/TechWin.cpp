@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <iterator>
 
 #include "BenchExport.h"
@@ -11,11 +10,7 @@
 #include "ExtInterface.h"
 #include "FileExchange.h"
 #include "HM_Log_Main.h"
-#include "IrDA_Cfg.h"
-#include "MBusTelegrams.h"
-#include "ModbusRequests.h"
 #include "Other.h"
-#include "PvyrFrame.h"
 #include "StringGrid.h"
 
 TFrm_TechWin *Frm_TechWin = nullptr;
@@ -81,34 +76,9 @@ void TFrm_TechWin::FormCreate()
 void TFrm_TechWin::PollRequest()
 {
     TFrm_HM_Log *m = Frm_HM_Log;
-    int expected = 0;
-    switch (Frm_IrDA_Cfg->ProtocolIndex) {
-    case TFrm_IrDA_Cfg::ProtocolPVYR:
-        m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, m->PvyrAddressByte(), CmdRMV, {}));
-        expected = CmdRMV;
-        break;
-    case TFrm_IrDA_Cfg::ProtocolMBus: {
-        TFrm_ExtInt *values = Frm_ExtInt;
-        values->MBusCField = TFrm_ExtInt::NextReqUD2CField(values->MBusCField);
-        const mbus::Bytes frame = mbus::ShortFrame(quint8(values->MBusCField), quint8(m->MeterAddr));
-        std::copy(frame.begin(), frame.end(), m->FrameBuf);
-        m->TxLen = int(frame.size());
-        expected = quint8(values->MBusCField);
-        break;
-    }
-    case TFrm_IrDA_Cfg::ProtocolModbus: {
-        const mb::Bytes frame = mb::Frame(quint8(m->MeterAddr), ModbusReadRegisters,
-                                          mb::ReadRegisters(CurrentValuesFirst, CurrentValuesCount).Body());
-        std::copy(frame.begin(), frame.end(), m->FrameBuf);
-        m->TxLen = int(frame.size());
-        expected = ModbusReadRegisters;
-        m->MbRegAddr = CurrentValuesFirst;
-        m->MbRegCount = CurrentValuesCount;
-        break;
-    }
-    default:
+    const int expected = Frm_ExtInt->BuildValuesRead(CurrentValuesFirst, CurrentValuesCount);
+    if (!expected)
         return;   // the modem terminal's text lines have no poll
-    }
     tk::SetColor(Shape_Send, tk::clLime);
     Timer_Blink->SetEnabled(true);
     m->SendFrame(expected, PollTimeout);

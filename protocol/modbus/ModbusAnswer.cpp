@@ -171,6 +171,12 @@ QString ExceptionText(int code)
     }
 }
 
+QString ExceptionStatusText(int code)
+{
+    const QString words = ExceptionText(code);
+    return words.isEmpty() ? words : QStringLiteral("Извините, ошибка обмена. ") + words;
+}
+
 quint16 Word(std::span<const quint8> rx, int position)
 {
     if (position < 0 || position + 2 > int(rx.size()))

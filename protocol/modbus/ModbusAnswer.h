@@ -96,6 +96,9 @@ int BoundRegisterCount(int requested, const Answer &answer);
 
 // The words after "Извините, ошибка обмена." for an exception code; empty for a code without one.
 QString ExceptionText(int code);
+// The whole status text of an exception answer, "Извините, ошибка обмена. " and those words;
+// empty for a code without them.
+QString ExceptionStatusText(int code);
 
 // One block of a decoder's register map: it starts at `first`, spans `length` registers and reads
 // the first `used` of them.

@@ -285,6 +285,8 @@ namespace {
 class CalendarSimService : public CalendarSim {
 protected:
     CalendarSimService() : CalendarSim(QStringLiteral("9.21.052")) {}
+    // A password chain takes a few seconds; the limit is for a line that never ends it.
+    static constexpr int ChainLimit = 30000;
 };
 } // namespace
 
@@ -300,15 +302,16 @@ TEST_F(CalendarSimService, ClearingALogRunsThePasswordChain)
     auto shown = AnswerPassword(tk::mrOk, [] { Frm_Password->Edit_Psw->setText(QStringLiteral("8627")); });
     Frm_CalendarLog->Btn_YearClear->click();
     ASSERT_TRUE(*shown);
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Парольная сессия успешно закрыта."; }, 5000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Парольная сессия успешно закрыта."; }, ChainLimit)) << Panel0().toStdString();
     const auto requests = line.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(sim::HexText(requests[1].bytes), "5A 00 06 33 13 " + sim::HexText(sim::Bytes{requests[1].bytes[5]}));
     EXPECT_EQ(requests[0].bytes[3], 0x40);
     EXPECT_EQ(requests[2].bytes[3], 0x40);
+    // From when the meter began each answer: the program cannot have had it earlier.
     const auto answers = line.Writes();
     for (std::size_t i = 1; i < 3; ++i)
-        EXPECT_GE(requests[i].at - answers[i - 1].at, 495ms) << i;
+        EXPECT_GE(requests[i].at - answers[i - 1].begun, 495ms) << i;
     EXPECT_TRUE(Seen("Парольная сессия успешно открыта."));
     const auto state = line.State();
     EXPECT_EQ(state.archives.blocks.count(sim::Archives::kYear), 0u);
@@ -322,8 +325,8 @@ TEST_F(CalendarSimService, ClearingWaitsTwoSecondsForItsAnswer)
     line.Faults().ForCommand(0x33, sim::Fault::Silence);
     auto shown = AnswerPassword(tk::mrOk, [] { Frm_Password->Edit_Psw->setText(QStringLiteral("8627")); });
     Frm_CalendarLog->Btn_ClearLogs->click();
-    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2; }, 10000));
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка обмена. Устройство не отвечает."; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2; }, ChainLimit));
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка обмена. Устройство не отвечает."; }, ChainLimit))
         << Panel0().toStdString();
     // Measured from when the meter heard the clear, so a late look at the line cannot shorten it.
     EXPECT_GE(sim::SimLine::Clock::now() - line.Requests()[1].at, 1900ms);
@@ -337,7 +340,7 @@ TEST_F(CalendarSimService, AWrongPasswordSendsNoClear)
     Frm_CalendarLog->Btn_HourClear->click();
     ASSERT_TRUE(WaitUntil(
         [] { return Panel0() == "Извините, ошибка обмена. Передан неверный пароль, выполнение команды невозможно."; },
-        3000))
+        ChainLimit))
         << Panel0().toStdString();
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 800));
     EXPECT_EQ(line.Requests()[0].bytes[3], 0x40);

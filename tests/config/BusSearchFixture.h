@@ -34,6 +34,11 @@ using Row = std::vector<QString>;
 
 class BusSearchSim : public SimLineTest {
 public:
+    static constexpr int SendInterval = 500;
+    // Limits of waits that end on a condition, far above what they take.
+    static constexpr int SearchLimit = 150000;
+    static constexpr int ExchangeLimit = 30000;
+
     explicit BusSearchSim(sim::Protocol protocol = sim::Protocol::MBus) : SimLineTest(protocol) {}
 
     // The meters on the line, the program's port open on it, the search window opened from the
@@ -46,8 +51,11 @@ public:
             line.AddMeter(meters[i]);
         Start(meters.back(), modbus ? TFrm_IrDA_Cfg::ProtocolModbus : TFrm_IrDA_Cfg::ProtocolMBus);
         TFrm_HM_Log *m = Frm_HM_Log;
-        m->MBusSendTO = 250;
-        m->ModbusSendTO = 250;
+        // Each step waits this long and gives the meter 150 ms less to answer: room enough for a
+        // loaded machine to carry the answer across, where a shorter wait would rightly take a
+        // late answer for none.
+        m->MBusSendTO = SendInterval;
+        m->ModbusSendTO = SendInterval;
         m->MBusSendRpt = 1;
         m->ModbusSendRpt = 1;
         Frm_IrDA_Cfg->CmBox_BaudRate->setCurrentIndex(3);
@@ -57,10 +65,19 @@ public:
     }
 
     // Starts the search and waits for its end.
-    bool Search(int limitMs)
+    bool Search(int limitMs = SearchLimit)
     {
         Frm_DevSrch->Btn_Search->click();
         return WaitUntil([] { return Frm_HM_Log->RequestKind != ReqBusSearch; }, limitMs);
+    }
+
+    // Waits until the meters have heard every frame that the exchange log shows sent: the line
+    // reads a frame a moment after the program has written it.
+    bool SentFramesHeard()
+    {
+        static const QRegularExpression frame(QStringLiteral("^PC -> Dev:   [0-9A-F]{2} "));
+        const auto sent = std::size_t(Log().filter(frame).size());
+        return WaitUntil([this, sent] { return line.RequestCount() >= sent; }, ExchangeLimit);
     }
 
     // The result table below its caption row, as its accessible table gives it.

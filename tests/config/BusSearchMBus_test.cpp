@@ -28,7 +28,7 @@ TEST_F(MBusSearch, PrimaryAddressesOneByOne)
     w->SpEdit_AddrMin->setValue(0);
     w->SpEdit_AddrMax->setValue(9);
     w->Edit_WM->setText(QStringLiteral("Вода"));
-    ASSERT_TRUE(Search(20000));
+    ASSERT_TRUE(Search());
     EXPECT_EQ(Panel0(), "Поиск по первичным адресам завершен. Обнаружено приборов учета - 4.");
     EXPECT_EQ(w->PrBar_Search->value(), 100) << "10 of 9 shows full";
     EXPECT_EQ(w->Btn_Search->text(), "Начать поиск");
@@ -75,7 +75,7 @@ TEST_F(MBusSearch, PrimaryAddressesWithEmptyOnesAndTwoRepeats)
     w->SpEdit_AddrMax->setValue(3);
     w->ChBox_AddEmptyAddr->setChecked(true);
     Frm_HM_Log->MBusSendRpt = 2;
-    ASSERT_TRUE(Search(20000));
+    ASSERT_TRUE(Search());
     EXPECT_EQ(Table(), (std::vector<Row>{{"1", "", "", "", "", ""},
                                          {"2", "20000002", "HM ZKP-T MBus", "ZKP", "01", "04"},
                                          {"3", "", "", "", "", ""}}));
@@ -93,11 +93,12 @@ TEST_F(MBusSearch, StopSendsNothingMore)
     w->SpEdit_AddrMin->setValue(0);
     w->SpEdit_AddrMax->setValue(250);
     w->Btn_Search->click();
-    ASSERT_TRUE(WaitUntil([this] { return line.RequestCount() >= 4; }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return line.RequestCount() >= 4; }, ExchangeLimit));
     w->Btn_Search->click();
     EXPECT_EQ(Frm_HM_Log->RequestKind, ReqIdle);
+    ASSERT_TRUE(SentFramesHeard());
     const std::size_t sent = line.RequestCount();
-    ASSERT_TRUE(WaitUntil([] { return Panel0().startsWith("Поиск по первичным адресам завершен."); }, 5000))
+    ASSERT_TRUE(WaitUntil([] { return Panel0().startsWith("Поиск по первичным адресам завершен."); }, ExchangeLimit))
         << Panel0().toStdString();
     EXPECT_EQ(Panel0(), "Поиск по первичным адресам завершен. Обнаружено приборов учета - 1.");
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > sent; }, 800)) << "a frame after the stop";
@@ -113,7 +114,7 @@ void WildcardSearch(BusSearchSim &t, sim::SimLine &line, bool lsd)
     w->ChBox_LSB->setChecked(lsd);
     w->ChBox_SetPrimAddr->setChecked(true);
     w->SpEdit_Addr->setValue(20);
-    ASSERT_TRUE(t.Search(120000));
+    ASSERT_TRUE(t.Search());
     EXPECT_EQ(Panel0(), "Присвоение первичных адресов завершено. Обнаружено приборов учета - 3.");
     std::vector<Row> table = BusSearchSim::Table();
     ASSERT_EQ(table.size(), 3u);
@@ -139,8 +140,10 @@ void WildcardSearch(BusSearchSim &t, sim::SimLine &line, bool lsd)
         Frm_HM_Log->StatusBar->SetPanelText(0, QStringLiteral("-"));
         Frm_HM_Log->MeterAddr = a;
         Frm_ExtInt->Btn_MBusRMV->click();
-        EXPECT_TRUE(WaitUntil([] { return Panel0() == "Обмен успешно завершен."; }, 3000)) << a;
-        EXPECT_GT(line.Writes().size(), before);
+        // The meter's answer is on record a moment after the program has taken it.
+        EXPECT_TRUE(WaitUntil([&] { return Panel0() == "Обмен успешно завершен." && line.Writes().size() > before; },
+                              BusSearchSim::ExchangeLimit))
+            << a;
     }
 }
 
@@ -170,14 +173,15 @@ TEST_F(MBusSearch, MetersSharingTheirNumberDoNotHoldTheSearch)
     w->ChBox_LSB->setChecked(false);
     w->Btn_Search->click();
     // Past the number both hold, the next value is tried instead of the same number again.
-    ASSERT_TRUE(WaitUntil([w] { return w->Lbl_SecAddrSrch2->text() == "00000002"; }, 40000))
+    ASSERT_TRUE(WaitUntil([w] { return w->Lbl_SecAddrSrch2->text() == "00000002"; }, SearchLimit))
         << w->Lbl_SecAddrSrch2->text().toStdString() << " " << Log().mid(Log().size() - 12).join(u'|').toStdString();
     w->Btn_Search->click();
+    ASSERT_TRUE(SentFramesHeard());
     int whole = 0;
     for (const auto &r : line.Requests())
         whole += r.bytes == Hex("680B0B6853FD5200000000FFFFFFFF9E16") ? 1 : 0;
     EXPECT_EQ(whole, 1);
-    ASSERT_TRUE(WaitUntil([w] { return w->Btn_Search->text() == "Начать поиск"; }, 3000));
+    ASSERT_TRUE(WaitUntil([w] { return w->Btn_Search->text() == "Начать поиск"; }, ExchangeLimit));
     EXPECT_EQ(Panel0(), "") << "a stopped wildcard search ends without a word";
 }
 
@@ -207,7 +211,7 @@ TEST_F(MBusSearch, ListReadOutAndCountedOnce)
     ReadList(path);
     EXPECT_EQ(Panel0(), "Файл " + path + " считан.");
     Frm_HM_Log->MBusSendRpt = 2;
-    ASSERT_TRUE(Search(30000));
+    ASSERT_TRUE(Search());
     EXPECT_EQ(Panel0(), "Поиск по списку вторичных адресов завершен. Обнаружено приборов учета - 2.");
     EXPECT_EQ(Table(), (std::vector<Row>{{"4", "31000001", "", "ZKP", "01", "07"},
                                          {"", "1234", "", "", "", ""},
@@ -229,7 +233,7 @@ TEST_F(MBusSearch, ListGivesNewAddresses)
     w->ChBox_SetPrimAddr->setChecked(true);
     w->SpEdit_Addr->setValue(30);
     ReadList(path);
-    ASSERT_TRUE(Search(30000));
+    ASSERT_TRUE(Search());
     EXPECT_EQ(Panel0(), "Присвоение первичных адресов завершено. Обнаружено приборов учета - 2.");
     // The short number's address is not given to another.
     EXPECT_EQ(Table(), (std::vector<Row>{{"30", "31000001", "", "", "", ""},
@@ -246,13 +250,13 @@ TEST_F(MBusSearch, ClosedPortWalksTheRangeAndTenMasks)
     w->RdBtn_PrimAddr->setChecked(true);
     w->SpEdit_AddrMin->setValue(0);
     w->SpEdit_AddrMax->setValue(2);
-    ASSERT_TRUE(Search(10000));
+    ASSERT_TRUE(Search());
     EXPECT_EQ(Panel0(), "Поиск по первичным адресам завершен. Обнаружено приборов учета - 0.");
     EXPECT_EQ(Log().filter(QStringLiteral("TO - mbPSRC")).size(), 3);
     Frm_Remote->Memo_AT->clear();
     w->RdBtn_AllSecAddr->setChecked(true);
     w->ChBox_LSB->setChecked(false);
-    ASSERT_TRUE(Search(10000));
+    ASSERT_TRUE(Search());
     EXPECT_EQ(Panel0(), "Поиск по вторичным адресам завершен. Обнаружено приборов учета - 0.");
     // Each tick names its step first; the last one ends the search instead of sending.
     EXPECT_EQ(Log().filter(QStringLiteral("Send CMD - mbSSRC")).size(), 11);

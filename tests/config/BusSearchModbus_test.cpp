@@ -24,7 +24,7 @@ TEST_F(ModbusSearch, ByAddress)
     EXPECT_FALSE(w->RdBtn_AllSecAddr->isEnabled());
     w->SpEdit_AddrMin->setValue(1);
     w->SpEdit_AddrMax->setValue(3);
-    ASSERT_TRUE(Search(10000));
+    ASSERT_TRUE(Search());
     EXPECT_EQ(Panel0(), "Поиск по первичным адресам завершен. Обнаружено приборов учета - 2.");
     EXPECT_EQ(Table(), (std::vector<Row>{{"1", "12345678", "HM ZKP-T modbus", "ZQK", "0", "04 or 0C"},
                                          {"3", "23456789", "HM ZKP-T modbus", "ZQK", "0", "04 or 0C"}}));
@@ -49,7 +49,7 @@ TEST_F(ModbusSearch, ListGivesNewAddresses)
     tk::SetFileDialogHook([path](const tk::FileDialogRequest &) { return tk::FileDialogResult{path, 1}; });
     w->Btn_ListRead->click();
     tk::SetFileDialogHook(nullptr);
-    ASSERT_TRUE(Search(10000));
+    ASSERT_TRUE(Search());
     EXPECT_EQ(Panel0(), "Присвоение первичных адресов завершено. Обнаружено приборов учета - 2.");
     EXPECT_EQ(Table(), (std::vector<Row>{{"10", "12345678", "HM ZKP-T modbus", "ZQK", "0", "04"},
                                          {"", "99999999", "", "", "", ""},

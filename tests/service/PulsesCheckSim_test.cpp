@@ -127,16 +127,19 @@ protected:
         iface.Stop();
         windows.reset();
     }
-    // Runs the check until it ends; fast, the pulse clock's ticks are called at once.
-    bool RunCheck(bool realTime = false, int ms = 20000)
+    // Runs the check until it ends; fast, the pulse clock's ticks are called at once. texts, when
+    // given, gathers each status text the window shows on the way.
+    bool RunCheck(bool realTime = false, int ms = 20000, QStringList *texts = nullptr)
     {
         w->Btn_Start->click();
         return WaitUntil(
-            [this, realTime] {
+            [this, realTime, texts] {
                 if (!realTime && w->Timer_Pulses->Enabled()) {
                     w->Timer_Pulses->SetEnabled(false);
                     w->Timer_PulsesTimer();
                 }
+                if (texts && (texts->isEmpty() || texts->back() != w->Lbl_Satus->text()))
+                    *texts << w->Lbl_Satus->text();
                 return w->CheckStep == 0;
             },
             ms);
@@ -263,7 +266,8 @@ TEST_F(PulsesCheckSim, ASecondWriteThatCannotBeBuiltEndsTheCheck)
 
 TEST_F(PulsesCheckSim, InterfaceFaults)
 {
-    // An exception stops the polling; the window's own time-out ends the check.
+    // An exception stops the polling, its reason shown while the window's own time-out runs,
+    // which then ends the check.
     iface.Meter().WithHandlers([](sim::HandlerTables &t) {
         for (sim::ModbusBlock &b : t.modbus)
             if (b.function == 0x03 && b.first == 0x1000)
@@ -272,7 +276,9 @@ TEST_F(PulsesCheckSim, InterfaceFaults)
                     return sim::modbus::Frame(r.address, 0x83, code);
                 };
     });
-    ASSERT_TRUE(RunCheck());
+    QStringList texts;
+    ASSERT_TRUE(RunCheck(false, 20000, &texts));
+    EXPECT_TRUE(texts.contains("Извините, ошибка обмена. Неверный номер регистра.")) << texts.join(u'|').toStdString();
     EXPECT_EQ(w->Lbl_Satus->text(), "Устройство не отвечает. Проверка прервана.");
     EXPECT_EQ(iface.RequestCount(), 1u);
 }
@@ -281,18 +287,7 @@ TEST_F(PulsesCheckSim, ASplitAnswerShowsTheChecksumTextThenSucceeds)
 {
     iface.Faults().Next(sim::Fault::Split, 300);
     QStringList texts;
-    w->Btn_Start->click();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            if (w->Timer_Pulses->Enabled()) {
-                w->Timer_Pulses->SetEnabled(false);
-                w->Timer_PulsesTimer();
-            }
-            if (texts.isEmpty() || texts.back() != w->Lbl_Satus->text())
-                texts << w->Lbl_Satus->text();
-            return w->CheckStep == 0;
-        },
-        20000));
+    ASSERT_TRUE(RunCheck(false, 20000, &texts));
     EXPECT_TRUE(texts.filter(QStringLiteral("Ошибка контрольной суммы сообщения (Pk-32/Bf-")).size() >= 1) << texts.join(u'|').toStdString();
     EXPECT_EQ(tk::Color(w->Shape), tk::clGreen);
     EXPECT_EQ(iface.RequestCount(), 4u);

@@ -307,6 +307,7 @@ bool SimLine::WriteDue(Clock::time_point now)
             CloseLine();
             return false;
         }
+        if (p.sent == 0) p.begun = Clock::now();
         while (p.sent < p.bytes.size()) {
             const ssize_t n = write(master_, p.bytes.data() + p.sent, p.bytes.size() - p.sent);
             if (n <= 0) return true;   // the program's side is full: try again when it reads
@@ -316,7 +317,7 @@ bool SimLine::WriteDue(Clock::time_point now)
         Trace("TX", p.bytes);
         {
             std::lock_guard<std::mutex> hold(mutex_);
-            writes_.push_back({std::move(p.bytes), done});
+            writes_.push_back({std::move(p.bytes), done, p.begun});
         }
         out_.pop_front();
     }

@@ -40,6 +40,9 @@ public:
     struct Record {
         Bytes bytes;
         Clock::time_point at;   // requests: when the last byte was read; writes: when the write returned
+        // Writes: just before the first byte was handed to the line, so the program cannot
+        // have had the answer earlier; requests: as at.
+        Clock::time_point begun = at;
     };
 
     explicit SimLine(Protocol protocol = Protocol::Pvyr);   // throws std::runtime_error without a pty
@@ -88,6 +91,7 @@ private:
         Bytes bytes;
         std::size_t sent = 0;
         bool hangUp = false;
+        Clock::time_point begun{};
     };
 
     SimMeter &NewMeter(MeterState state);   // under the lock

@@ -155,4 +155,27 @@ TEST(ModbusAnswerMatch, OwnAnswerWithBytesAfterItOrStillArrivingIsNoFrame)
     }
 }
 
+// The status texts of the exception codes, shown alike by every window that judges a Modbus answer.
+TEST(ModbusExceptionText, CodesWithWordsAndWithout)
+{
+    const struct {
+        int code;
+        const char *text;
+    } cases[] = {
+        {1, "Извините, ошибка обмена. Неверная команда сообщения."},
+        {2, "Извините, ошибка обмена. Неверный номер регистра."},
+        {3, "Извините, ошибка обмена. Выход параметров за допустимые границы."},
+        {12, "Извините, ошибка обмена. Парольная сессия закрыта теплосчетчиком."},
+        {13, "Извините, ошибка обмена. Передан неверный пароль."},
+        {14, "Извините, ошибка обмена. Парольная сессия не открыта."},
+        {0, ""},
+        {4, ""},
+        {11, ""},
+        {15, ""},
+        {255, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mb::ExceptionStatusText(c.code), QString::fromUtf8(c.text)) << c.code;
+}
+
 } // namespace
