@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "AlarmLog.h"
+#include "AnswerLength.h"
 #include "CalendarLog.h"
 #include "Colors.h"
 #include "EI_Config.h"
@@ -15,6 +16,7 @@
 #include "ExtInterface.h"
 #include "FlowTest.h"
 #include "HM_Config.h"
+#include "HM_Log_Main_pVYR.h"
 #include "IrDA_Cfg.h"
 #include "IrDA_Veltar.h"
 #include "LoRaWAN_Config.h"
@@ -114,6 +116,9 @@ void TFrm_HM_Log::ShowAnswerCheckError(pvyr::Check check)
     case pvyr::Check::WrongCode:
         ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Получен неверный код команды."));
         break;
+    case pvyr::Check::Short:
+        ShowExchangeStatus(ShortAnswerText());
+        break;
     default:
         break;
     }
@@ -136,7 +141,10 @@ bool TFrm_HM_Log::ReceivePvyr()
     if (held[2] == 6 && ExpectedCmd != CmdAdapterReadAddress) {
         HM_ErrMsg_Read();
     } else {
-        const pvyr::Check check = pvyr::CheckAnswer(held, room, ExpectedCmd);
+        // An answer short of what its decoder reads reaches no decoder: half its fields would
+        // show beside the last read's, and a write would send them back.
+        const int minLength = pvyr::MinAnswerLength(AnswerCode(quint8(ExpectedCmd)), IdentifiedMeter());
+        const pvyr::Check check = pvyr::CheckAnswer(held, room, ExpectedCmd, std::size_t(minLength));
         if (check == pvyr::Check::Valid) {
             DispatchPvyrAnswer(held[3]);
             ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
