@@ -57,6 +57,10 @@ void TFrm_HM_Log::OnReceiveChars(QObject *)
     DropOtherMBusFrames();
     if (RxCount <= 2) {
         ReceiveMBusShort();
+        // A line still open takes its next bytes at once: they may be its own CR LF, which
+        // held back would begin the next answer and drop the line.
+        if (!TextLineBuf.isEmpty())
+            ReceiveTextLines();
         return;
     }
     ExTOTimer->SetEnabled(false);
