@@ -244,8 +244,9 @@ void TFrm_HM_Log::ReceiveTextLines()
     if (Frm_IrDA_Cfg->ProtocolIndex != TFrm_IrDA_Cfg::ProtocolTextLines)
         return;
     int i = 0;
-    // A new answer drops what an earlier one left unfinished.
-    if (RxCount >= 2 && FrameBuf[0] == 0x0D && FrameBuf[1] == 0x0A) {
+    // A new answer drops what an earlier one left unfinished; a CR LF with nothing after it is
+    // the end of that line instead.
+    if (RxCount > 2 && FrameBuf[0] == 0x0D && FrameBuf[1] == 0x0A) {
         TextLineBuf.clear();
         i = 2;
     }

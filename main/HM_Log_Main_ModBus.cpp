@@ -70,8 +70,9 @@ void SendNoModbusFrame(TFrm_HM_Log &m, int timeoutMs)
 void SendModbusBusStep(TFrm_HM_Log &m)
 {
     TFrm_BroadSet *run = Frm_BroadSet;
-    // The run keeps the time-out interval the timer already has.
-    const int timeoutMs = m.ExTOTimer->Interval();
+    // Its own time-out: the interval a search left behind (as short as 50 ms) would count
+    // meters that answer as failed.
+    const int timeoutMs = AnswerTimeout;
     const qint32 code =
         m.StepIndex >= 0 && m.StepIndex < TFrm_HM_Log::StepListSize ? m.StepList[m.StepIndex] : StepEnd;
     const auto body = BusConfigStep(code);

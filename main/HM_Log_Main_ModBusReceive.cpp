@@ -93,7 +93,7 @@ void TFrm_HM_Log::ReceiveModbus()
 
     switch (a.kind) {
     case mb::Answer::ReadShort:
-        ShowExchangeStatus(ExchangeError(QStringLiteral("Получен не весь пакет")) + suffix);
+        ShowExchangeStatus(ShortAnswerText() + suffix);
         break;
     case mb::Answer::Read:
         ReceiveRead(*this, a, suffix);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "AlarmLog.h"
+#include "AnswerLength.h"
 #include "CalendarLog.h"
 #include "Colors.h"
 #include "EI_Config.h"
@@ -15,6 +16,7 @@
 #include "ExtInterface.h"
 #include "FlowTest.h"
 #include "HM_Config.h"
+#include "HM_Log_Main_pVYR.h"
 #include "IrDA_Cfg.h"
 #include "IrDA_Veltar.h"
 #include "LoRaWAN_Config.h"
@@ -55,6 +57,10 @@ void TFrm_HM_Log::OnReceiveChars(QObject *)
     DropOtherMBusFrames();
     if (RxCount <= 2) {
         ReceiveMBusShort();
+        // A line still open takes its next bytes at once: they may be its own CR LF, which
+        // held back would begin the next answer and drop the line.
+        if (!TextLineBuf.isEmpty())
+            ReceiveTextLines();
         return;
     }
     ExTOTimer->SetEnabled(false);
@@ -114,6 +120,9 @@ void TFrm_HM_Log::ShowAnswerCheckError(pvyr::Check check)
     case pvyr::Check::WrongCode:
         ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Получен неверный код команды."));
         break;
+    case pvyr::Check::Short:
+        ShowExchangeStatus(ShortAnswerText());
+        break;
     default:
         break;
     }
@@ -136,7 +145,10 @@ bool TFrm_HM_Log::ReceivePvyr()
     if (held[2] == 6 && ExpectedCmd != CmdAdapterReadAddress) {
         HM_ErrMsg_Read();
     } else {
-        const pvyr::Check check = pvyr::CheckAnswer(held, room, ExpectedCmd);
+        // An answer short of what its decoder reads reaches no decoder: half its fields would
+        // show beside the last read's, and a write would send them back.
+        const int minLength = pvyr::MinAnswerLength(AnswerCode(quint8(ExpectedCmd)), IdentifiedMeter());
+        const pvyr::Check check = pvyr::CheckAnswer(held, room, ExpectedCmd, std::size_t(minLength));
         if (check == pvyr::Check::Valid) {
             DispatchPvyrAnswer(held[3]);
             ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));

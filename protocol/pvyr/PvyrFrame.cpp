@@ -42,7 +42,7 @@ bool IsComplete(std::span<const std::uint8_t> held, std::size_t capacity)
     return held.size() >= 3 && held.size() >= held[2];
 }
 
-Check CheckAnswer(std::span<const std::uint8_t> held, std::size_t capacity, int expectedCmd)
+Check CheckAnswer(std::span<const std::uint8_t> held, std::size_t capacity, int expectedCmd, std::size_t minLength)
 {
     if (!IsComplete(held, capacity))
         return Check::Incomplete;
@@ -57,6 +57,8 @@ Check CheckAnswer(std::span<const std::uint8_t> held, std::size_t capacity, int 
         return Check::BadChecksum;
     if (held[3] != std::uint8_t(expectedCmd + 0x80))
         return Check::WrongCode;
+    if (length < minLength)
+        return Check::Short;
     return Check::Valid;
 }
 

@@ -23,14 +23,16 @@ std::uint8_t Crc8(std::span<const std::uint8_t> bytes);
 // CRC-16/MODBUS (polynomial 0xA001, initial 0xFFFF); 0xFFFF over no bytes.
 std::uint16_t Crc16Modbus(std::span<const std::uint8_t> bytes);
 
-enum class Check { Incomplete, Valid, BadSync, BadChecksum, WrongCode };
+enum class Check { Incomplete, Valid, BadSync, BadChecksum, WrongCode, Short };
 
 // Judges the answer held in held[0 .. held.size()-1] to a request of command expectedCmd.
 // capacity is the size of the receive buffer: a full buffer ends an incomplete answer.
 // An answer is complete once it holds as many bytes as its length byte says; a length below
 // the shortest frame is a checksum error, since no checksum could be in it.
-// The checks run in order: start byte, checksum, answer code.
-Check CheckAnswer(std::span<const std::uint8_t> held, std::size_t capacity, int expectedCmd);
+// The checks run in order: start byte, checksum, answer code, and last a length byte below
+// minLength (the length its decoder reads, AnswerLength.h; 0 for none) is Short.
+Check CheckAnswer(std::span<const std::uint8_t> held, std::size_t capacity, int expectedCmd,
+                  std::size_t minLength = 0);
 
 // True once held has all the bytes its length byte asks for (or fills the buffer).
 bool IsComplete(std::span<const std::uint8_t> held, std::size_t capacity);

@@ -1,10 +1,12 @@
 // The bus-wide configuration on Modbus: a range whose clocks read back off by a few seconds, a
-// list of serial numbers read from a file, and the starts that are refused.
+// run after a search with a short interval, a list of serial numbers read from a file, and the
+// starts that are refused.
 #include "BusRunFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "DevSearch.h"
 #include "Dialogs.h"
 #include "ExtInterface.h"
 #include "PcClock.h"
@@ -66,6 +68,29 @@ TEST_F(ModbusBusRun, ClockReadBackMoreThanFiveSecondsOffIsAnError)
               (std::vector<std::uint8_t>{0x01, 0x10, 0x10, 0x00, 0x00, 0x02, 0x04, time[0], time[1], time[2], time[3]}));
     EXPECT_EQ(std::vector<std::uint8_t>(requests[7].bytes.begin(), requests[7].bytes.begin() + 6),
               Hex("040310000002"));
+}
+
+TEST_F(ModbusBusRun, RunAfterAShortSearchWaitsItsOwnTime)
+{
+    StartMeters({Meter(1, 11111111), Meter(2, 22222222)});
+    TFrm_HM_Log *m = Frm_HM_Log;
+    // A search with a 50 ms interval leaves the answer time-out shorter still.
+    m->ModbusSendTO = 50;
+    QTimer::singleShot(0, [] { Frm_DevSrch->Close(); });
+    m->ItemIntSearchClick();
+    Frm_DevSrch->SpEdit_AddrMin->setValue(1);
+    Frm_DevSrch->SpEdit_AddrMax->setValue(2);
+    Frm_DevSrch->Btn_Search->click();
+    ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->RequestKind != ReqBusSearch; }, 10000)) << Panel0().toStdString();
+    ASSERT_LE(m->ExTOTimer->Interval(), 50);
+
+    // Meters that take a while, well within a second.
+    line.Faults().Every(1, sim::Fault::Late, 200);
+    ChooseRange(1, 2, true, false);
+    ASSERT_TRUE(Run(20000)) << Panel0().toStdString();
+    EXPECT_EQ(Table(), (std::vector<Row>{{"Адрес", "Результат"}, {"1", "Удачно"}, {"2", "Удачно"}}));
+    for (sim::SimMeter *meter : onLine)
+        EXPECT_LE(std::abs(meter->State().clock.Now() - PcWallClock().toSecsSinceEpoch()), 3);
 }
 
 TEST_F(ModbusBusRun, ListFromAFileWithOneBadSerial)

@@ -1,7 +1,7 @@
 // The clock window against the simulated meter in the three protocols: the opening read alone,
-// a clock written and read back on an older and a newer meter, the PC time from one reading,
-// the typed values refused before anything is sent, and the Modbus and M-Bus writes that leave
-// the meter's own report day and summer-time switch as they were.
+// an answer short of its fields, a clock written and read back on an older and a newer meter,
+// the PC time from one reading, the typed values refused before anything is sent, and the Modbus
+// and M-Bus writes that leave the meter's own report day and summer-time switch as they were.
 #include "../main/EngineFixture.h"
 #include "../main/SimLineFixture.h"
 
@@ -93,6 +93,26 @@ TEST_F(ClockSim, OpeningReadsTheClockAlone)
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700)) << "the chain ends with the clock";
     ASSERT_EQ(line.RequestCount(), 1u);
     EXPECT_EQ(line.Requests()[0].bytes, Hex("5A000505C0"));
+}
+
+TEST_F(ClockSim, AnswerShortOfItsFieldsChangesNothing)
+{
+    Begin(0x799, TFrm_IrDA_Cfg::ProtocolPVYR);
+    Type("01.01.2001", "01:02:03", 6);
+    Frm_RTC->ChBox_AutoSW->setChecked(true);
+    // Checksum and length byte right, the summer-time switch missing.
+    line.Faults().ForCommand(CmdReadClock, sim::Fault::Shortened, 1);
+    Frm_RTC->Btn_RCRead->click();
+    ASSERT_TRUE(Shows("Извините, ошибка обмена. Получен не весь пакет")) << Panel0().toStdString();
+    EXPECT_EQ(Frm_RTC->Edit_Data->text(), "01.01.2001");
+    EXPECT_EQ(Frm_RTC->Edit_Clock->text(), "01:02:03");
+    EXPECT_EQ(Frm_RTC->CmBox_Day->currentIndex(), 6);
+    EXPECT_TRUE(Frm_RTC->ChBox_AutoSW->isChecked());
+
+    Frm_RTC->Btn_RCRead->click();
+    ASSERT_TRUE(Shows(Ok)) << Panel0().toStdString();
+    EXPECT_EQ(Frm_RTC->Edit_Data->text(), "15.03.2024");
+    EXPECT_FALSE(Frm_RTC->ChBox_AutoSW->isChecked());
 }
 
 TEST_F(ClockSim, NewerMeterTakesTheTypedClockWithoutASession)

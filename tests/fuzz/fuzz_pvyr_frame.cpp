@@ -1,12 +1,15 @@
 // Received bytes through the proprietary answer check, as they arrive one chunk after another
 // into a receive buffer of some size: the judgement is made once the answer is complete, stays
-// the same whatever trails it, and a valid answer is exactly the frame its builder makes.
+// the same whatever trails it, a valid answer is exactly the frame its builder makes, and an
+// answer short of its decoder's fields passes every other check.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "AnswerLength.h"
+#include "Exchange.h"
 #include "FuzzCheck.h"
 #include "PvyrFrame.h"
 
@@ -39,12 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Buffers from a few bytes to more than any frame, so a full buffer is reached too.
     const std::size_t capacity = 3 + data[1] % 300;
     const std::span<const std::uint8_t> stream(data + 2, std::min(size - 2, capacity));
+    const pvyr::Meter meter{qint32(data[1] % 3), data[1] & 0x80 ? 0x1501 : 0x799, 0};
+    const std::size_t minLength = std::size_t(pvyr::MinAnswerLength(AnswerCode(quint8(expectedCmd)), meter));
 
     bool complete = false;
     pvyr::Check judged = pvyr::Check::Incomplete;
     for (std::size_t held = 0; held <= stream.size(); ++held) {
         const auto prefix = stream.first(held);
-        const pvyr::Check check = pvyr::CheckAnswer(prefix, capacity, expectedCmd);
+        const pvyr::Check check = pvyr::CheckAnswer(prefix, capacity, expectedCmd, minLength);
+        const pvyr::Check unmeasured = pvyr::CheckAnswer(prefix, capacity, expectedCmd);
+        FUZZ_CHECK(check == unmeasured || (check == pvyr::Check::Short && unmeasured == pvyr::Check::Valid),
+                   "short only where valid: " + Escaped(Bytes(prefix)));
         FUZZ_CHECK((check != pvyr::Check::Incomplete) == pvyr::IsComplete(prefix, capacity),
                    "complete exactly when judged: " + Escaped(Bytes(prefix)));
         if (complete) {
@@ -56,8 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         complete = true;
         judged = check;
         FUZZ_CHECK(held >= 3, "at least three bytes before a judgement");
-        if (check == pvyr::Check::Valid)
+        if (check == pvyr::Check::Short)
+            FUZZ_CHECK(prefix[2] < minLength, "short of its length: " + Escaped(Bytes(prefix)));
+        if (check == pvyr::Check::Valid) {
             CheckValid(prefix, expectedCmd);
+            FUZZ_CHECK(prefix[2] >= minLength, "long enough: " + Escaped(Bytes(prefix)));
+        }
     }
     return 0;
 }

@@ -103,6 +103,35 @@ void SpoilCode(Protocol protocol, Bytes &a)
         break;
     }
 }
+void Shorten(Protocol protocol, Bytes &a)
+{
+    switch (protocol) {
+    case Protocol::Pvyr:
+        if (a.size() >= 6 && a[2] == a.size()) {
+            a.erase(a.end() - 2);
+            a[2] = static_cast<std::uint8_t>(a.size());
+            a.back() = Crc8(std::span(a).subspan(1, a.size() - 2));
+        }
+        break;
+    case Protocol::MBus:
+        // 68 L L 68 C A CI data CS 16: a data byte follows the CI field.
+        if (a.size() >= 10 && a[0] == 0x68 && a[1] == a.size() - 6) {
+            a.erase(a.end() - 3);
+            a[1] = a[2] = static_cast<std::uint8_t>(a.size() - 6);
+            a[a.size() - 2] = MBusSum(std::span(a).subspan(4, a[1]));
+        }
+        break;
+    case Protocol::Modbus:
+        if (a.size() >= 6 && (a[1] == 0x03 || a[1] == 0x04) && a[2] == a.size() - 5) {
+            a.erase(a.end() - 3);
+            --a[2];
+            const std::uint16_t crc = Crc16Modbus(std::span(a).first(a.size() - 2));
+            a[a.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+            a[a.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
+        }
+        break;
+    }
+}
 } // namespace
 
 std::vector<AnswerPiece> Shape(Protocol protocol, const Bytes &request, Bytes answer, const std::optional<FaultRule> &fault)
@@ -133,6 +162,7 @@ std::vector<AnswerPiece> Shape(Protocol protocol, const Bytes &request, Bytes an
         answer.resize(answer.empty() ? 0 : keep);
         break;
     }
+    case Fault::Shortened: Shorten(protocol, answer); break;
     case Fault::TrailingBytes: answer.insert(answer.end(), {0xA5, 0x00, 0xFF}); break;
     case Fault::Burst: answer.assign(kBurstBytes, 0xFF); break;
     case Fault::Echo: answer.insert(answer.begin(), request.begin(), request.end()); break;

@@ -11,6 +11,9 @@
 //   Split          the answer in three pieces with `ms` between them (default 300)
 //   Late           the whole answer after `ms` (default 1500)
 //   Truncated      only the first half (at least three bytes, never all)
+//   Shortened      the last data byte is left out and the frame made valid again: proprietary
+//                  length byte and CRC, a Modbus read's byte count and CRC, an M-Bus long
+//                  frame's L fields and checksum; an answer without data stays as it is
 //   TrailingBytes  three stray bytes (A5 00 FF) follow the answer
 //   Burst          9700 bytes of 0xFF instead of the answer, more than the program's buffer
 //   Echo           the request's own bytes come back first, then the answer
@@ -27,7 +30,7 @@
 
 namespace sim {
 
-enum class Fault { Silence, WrongChecksum, WrongCode, NoiseBefore, Split, Late, Truncated, TrailingBytes, Burst, Echo, HangUp, Garble };
+enum class Fault { Silence, WrongChecksum, WrongCode, NoiseBefore, Split, Late, Truncated, Shortened, TrailingBytes, Burst, Echo, HangUp, Garble };
 
 struct FaultRule {
     Fault fault = Fault::Silence;

@@ -81,8 +81,9 @@ const char kUsage[] =
     "  --fault KIND[,every=N][,ms=T][,cmd=C]\n"
     "                                a fault on every N-th answer (1), or on answers to command C;\n"
     "                                KIND silence, checksum, code, noise, split, late, truncated,\n"
-    "                                trailing, burst, echo, hangup, garble (a collision of several\n"
-    "                                meters' answers as 2 to 9 random bytes); T the gap or delay\n"
+    "                                shortened (valid, one data byte short), trailing, burst, echo,\n"
+    "                                hangup, garble (a collision of several meters' answers as 2\n"
+    "                                to 9 random bytes); T the gap or delay\n"
     "  --pace BAUD                   answers take the time of a line of BAUD, 11 bits a byte\n"
     "  --modem                       a GSM modem in front of the meters: AT commands answered,\n"
     "                                ATD connects, +++ returns to command mode\n"
@@ -390,8 +391,8 @@ FaultRule ParseFault(const std::string &text)
     static const std::pair<const char *, Fault> kinds[] = {
         {"silence", Fault::Silence}, {"checksum", Fault::WrongChecksum}, {"code", Fault::WrongCode},
         {"noise", Fault::NoiseBefore}, {"split", Fault::Split}, {"late", Fault::Late},
-        {"truncated", Fault::Truncated}, {"trailing", Fault::TrailingBytes}, {"burst", Fault::Burst},
-        {"echo", Fault::Echo}, {"hangup", Fault::HangUp}, {"garble", Fault::Garble},
+        {"truncated", Fault::Truncated}, {"shortened", Fault::Shortened}, {"trailing", Fault::TrailingBytes},
+        {"burst", Fault::Burst}, {"echo", Fault::Echo}, {"hangup", Fault::HangUp}, {"garble", Fault::Garble},
     };
     const auto parts = Split(text, ',');
     FaultRule rule;

@@ -239,6 +239,7 @@ TEST(SimLine, FaultsShapeTheNextAnswerOnly)
         {Fault::WrongCode, "5A 00 06 33 0E B6"},
         {Fault::NoiseBefore, "00 FF 33 5A 00 06 B3 0E 99"},
         {Fault::Truncated, "5A 00 06"},
+        {Fault::Shortened, "5A 00 05 B3 2F"},
         {Fault::TrailingBytes, "5A 00 06 B3 0E 99 A5 00 FF"},
         {Fault::Echo, "5A 00 06 33 83 C7 5A 00 06 B3 0E 99"},
         {Fault::Late, "5A 00 06 B3 0E 99"},
