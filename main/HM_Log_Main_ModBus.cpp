@@ -28,7 +28,7 @@ std::optional<mb::RegisterRequest> ProtectedWrite(qint32 step, qint32 fwVersion)
     case WriteStepClock:
         if (fwVersion > 0x999)
             return mb::WriteClockSeconds(Frm_HM_Log->PcClockSeconds());
-        return mb::WriteClockFields(Frm_RTC->ClockInput(), fwVersion);
+        return mb::WriteClockFields(mb::WithTypedWeekday(Frm_RTC->ClockInput()), fwVersion);
     case WriteStepDeviceParams:
         return mb::WriteDeviceParams(DeviceParamsControls(), fwVersion);
     case WriteStepExtInterface:

@@ -23,14 +23,20 @@ std::optional<MeterClockOptions> ClockBlockOptions(std::span<const quint8> rx, c
     return MeterClockOptions{low(ReportDayRegister), low(SummerTimeRegister) != 0};
 }
 
-RegisterRequest WriteTypedClock(const pvyr::ClockInput &typed, const MeterClockOptions &meter)
+pvyr::ClockInput WithTypedWeekday(const pvyr::ClockInput &typed)
 {
     pvyr::ClockInput in = typed;
     const QDate date(tk::StrToInt(typed.date.mid(6, 4)), tk::StrToInt(typed.date.mid(3, 2)),
                      tk::StrToInt(typed.date.mid(0, 2)));
-    // A date that does not exist keeps the weekday given; the write refuses none itself.
+    // The write refuses no date itself.
     if (date.isValid())
         in.weekdayIndex = date.dayOfWeek() - 1;
+    return in;
+}
+
+RegisterRequest WriteTypedClock(const pvyr::ClockInput &typed, const MeterClockOptions &meter)
+{
+    pvyr::ClockInput in = WithTypedWeekday(typed);
     in.autoSummerTime = meter.summerTime;
     return WriteClockDirect(in, meter.reportDay);
 }

@@ -23,6 +23,10 @@ struct MeterClockOptions {
 // or one that carries fewer than the nine registers.
 std::optional<MeterClockOptions> ClockBlockOptions(std::span<const quint8> rx, const Answer &answer);
 
+// The typed values with the typed date's own weekday: Modbus hides the weekday box, so it may
+// hold another date's. A date that does not exist keeps the weekday given.
+pvyr::ClockInput WithTypedWeekday(const pvyr::ClockInput &typed);
+
 // The typed date and time with the meter's own options; the weekday is the typed date's own.
 RegisterRequest WriteTypedClock(const pvyr::ClockInput &typed, const MeterClockOptions &meter);
 

@@ -281,7 +281,8 @@ TEST_F(ClockModbusSim, NewerMeterWrittenAndReadBack)
 TEST_F(ClockModbusSim, OlderMeterWrittenInASessionAndReadBack)
 {
     Begin(0x700, TFrm_IrDA_Cfg::ProtocolModbus);
-    Type("01.02.2025", "10:20:30", 5);
+    // 01.02.2025 is a Saturday; the weekday box, hidden in Modbus, says Monday.
+    Type("01.02.2025", "10:20:30", 0);
     auto shown = testwin::AnswerPassword(tk::mrOk, [] { Frm_Password->PswText = "8627"; });
     Frm_RTC->Btn_RCWrite->click();
     ASSERT_TRUE(Shows(QStringLiteral("Парольная сессия успешно закрыта."))) << Panel0().toStdString();

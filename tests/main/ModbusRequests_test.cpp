@@ -106,10 +106,11 @@ TEST_F(ModbusRequest, FramesByteForByte)
     const Case cases[] = {
         {"session open", [] {}, ReqOpenSession, WriteStepClock, "0110200000020404D200010AA7", 0x2000, 2},
         {"session close", [] {}, ReqCloseSession, 0, "0110200000020404D200024AA6", 0x2000, 2},
+        // 07.04.2024 is a Sunday: the date's own weekday goes out, not the box's Wednesday.
         {"clock of 0x519", [] { Frm_HM_Log->FwVersion = 0x519; }, ReqProtectedWrite, WriteStepClock,
-         "011002000008100009000500030007000407E800030001C3F8", 0x0200, 8},
+         "011002000008100009000500030007000407E8000700018239", 0x0200, 8},
         {"clock of 0x51A", [] { Frm_HM_Log->FwVersion = 0x51A; }, ReqProtectedWrite, WriteStepClock,
-         "011002100008100009000500030007000407E800030001016B", 0x0210, 8},
+         "011002100008100009000500030007000407E80007000140AA", 0x0210, 8},
         {"parameters of 0x519", [] { Frm_HM_Log->FwVersion = 0x519; }, ReqProtectedWrite, WriteStepDeviceParams,
          "01100100000D1A000C0DAD0023006E001900640005000000020000000A03E8000C4E93", 0x0100, 13},
         {"parameters of 0x799", [] { Frm_HM_Log->FwVersion = 0x799; }, ReqProtectedWrite, WriteStepDeviceParams,
@@ -243,7 +244,11 @@ TEST_F(ModbusRequest, InputsThatDoNotConvertRefuseBeforeTheSessionOpens)
              Frm_HM_Cfg->CmBox_ReportData->setCurrentIndex(-1);
          }},
         {"hour not a number", [] { Frm_RTC->Edit_Clock->setText("x9:05:03"); }},
-        {"no weekday", [] { Frm_RTC->CmBox_Day->setCurrentIndex(-1); }},
+        {"no weekday for a date that does not exist",
+         [] {
+             Frm_RTC->Edit_Data->setText("31.02.2024");
+             Frm_RTC->CmBox_Day->setCurrentIndex(-1);
+         }},
         {"no parity",
          [] {
              Frm_HM_Log->RequestStep = WriteStepExtInterface;
