@@ -58,14 +58,14 @@ protected:
 std::uint8_t CommandOf(const sim::SimLine::Record &r) { return r.bytes.size() > 3 ? r.bytes[3] : 0; }
 
 // The pause before request i + 1 runs from the answer to request i. The line stamps a request
-// when it has read it, before it answers, so the pause between two requests holds strictly;
-// it stamps an answer once its write has returned, which may be after the program has read
-// it, so the pause from the answer is held to a few milliseconds of that jitter.
+// when it has read it, before it answers, so the pause between two requests holds strictly.
+// The answer is timed from just before its first byte went out (its write may return after
+// the program has read it, on a loaded machine), less the timer's few milliseconds.
 void ExpectPause(const std::vector<sim::SimLine::Record> &requests, const std::vector<sim::SimLine::Record> &answers,
                  int i, std::chrono::milliseconds pause)
 {
     EXPECT_GE(requests[i + 1].at - requests[i].at, pause) << "request " << i + 1;
-    EXPECT_GE(requests[i + 1].at - answers[i].at, pause - 5ms) << "request " << i + 1;
+    EXPECT_GE(requests[i + 1].at - answers[i].begun, pause - 5ms) << "request " << i + 1;
 }
 
 TEST_F(EngineSim, PasswordChainOpensWritesAndClosesHalfASecondApart)
