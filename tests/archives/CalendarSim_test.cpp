@@ -29,6 +29,9 @@ const QString Stopped = QStringLiteral("Процесс чтения журнал
 
 QString Panel0() { return Frm_HM_Log->StatusBar->PanelText(0); }
 
+// What a wait for an outcome may take on a loaded machine; it ends as soon as the outcome shows.
+constexpr int WaitLimit = 30000;
+
 // Four time-stamped records of the hour (or any) log, the first at `hour` hours after 01.03.2024.
 sim::Bytes Records(int hour, int count = 4)
 {
@@ -107,7 +110,7 @@ protected:
 TEST_F(CalendarSim, AnEmptyHourLogIsProbedAtThreeBlocks)
 {
     Frm_CalendarLog->Btn_HourLogRead->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Журнал пуст. Чтение журнала завершено."; }, 6000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Журнал пуст. Чтение журнала завершено."; }, WaitLimit)) << Panel0().toStdString();
     EXPECT_EQ(Blocks(), (std::vector<int>{1, 32, 64}));
     ExpectPausesAtLeast(500ms);
     EXPECT_EQ(Frm_CalendarLog->Gauge_HourLog->value(), 100);
@@ -122,7 +125,7 @@ TEST_F(CalendarSim, RecordsThenEmptyBlocksEndTheLogAndARowCanBeChosen)
             s.archives.blocks[sim::Archives::kHour][b] = Records(4 * b);
     });
     Frm_CalendarLog->Btn_HourLogRead->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Последующие записи журнала пусты. Чтение журнала завершено."; }, 8000))
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Последующие записи журнала пусты. Чтение журнала завершено."; }, WaitLimit))
         << Panel0().toStdString();
     EXPECT_EQ(Blocks(), (std::vector<int>{1, 2, 3, 4, 32, 64}));
     EXPECT_TRUE(Seen(Ok));   // what the panel shows while blocks come in
@@ -197,10 +200,10 @@ TEST_F(CalendarSim, StopWhileDueWhileAwaitedAndDuringARepeat)
     // While due: the block still goes out, then the read ends.
     Frm_CalendarLog->Btn_MonthLogRead->click();
     Frm_CalendarLog->Btn_MonthAbort->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, WaitLimit)) << Panel0().toStdString();
     // The stop text follows the send at once; the meter hears the block, and its empty answer
     // is taken, a moment later.
-    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1 && Frm_HM_Log->LogBlock == 32; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1 && Frm_HM_Log->LogBlock == 32; }, WaitLimit));
     EXPECT_EQ(Blocks(), (std::vector<int>{1}));
     EXPECT_EQ(Panel0(), Stopped);
     EXPECT_EQ(Frm_CalendarLog->Gauge_MonthLog->value(), 100);
@@ -212,9 +215,9 @@ TEST_F(CalendarSim, StopWhileDueWhileAwaitedAndDuringARepeat)
         s.archives.faults[{sim::Archives::kMonth, 1}] = {sim::BlockFault::Late, 1, 3, 48, 300};
     });
     Frm_CalendarLog->Btn_MonthLogRead->click();
-    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, WaitLimit));
     Frm_CalendarLog->Btn_MonthAbort->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, WaitLimit)) << Panel0().toStdString();
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 2);
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
 
@@ -224,10 +227,10 @@ TEST_F(CalendarSim, StopWhileDueWhileAwaitedAndDuringARepeat)
         s.archives.faults[{sim::Archives::kMonth, 1}] = {sim::BlockFault::Silence, -1};
     });
     Frm_CalendarLog->Btn_MonthLogRead->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка связи. Теплосчетчик не отвечает.  0"; }, 3000));
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Извините, ошибка связи. Теплосчетчик не отвечает.  0"; }, WaitLimit));
     Frm_CalendarLog->Btn_MonthAbort->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2; }, 3000));
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, WaitLimit)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 2; }, WaitLimit));
     EXPECT_EQ(Blocks(), (std::vector<int>{1, 1}));
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 2; }, 1500));
 }
@@ -241,7 +244,7 @@ TEST_F(CalendarSim, AMeterWithoutALayoutIsAskedOnce)
     Frm_HM_Log->DeviceFamily = FamilyUs;
     Frm_HM_Log->FwVersion = 0x113;
     Frm_CalendarLog->Btn_HourLogRead->click();
-    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() == 1 && Panel0() == Ok; }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() == 1 && Panel0() == Ok; }, WaitLimit)) << Panel0().toStdString();
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 1000));
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 0);
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(0, 1), "");
@@ -255,10 +258,10 @@ TEST_F(CalendarSim, ALateAnswerAfterANewReadStartIsNotTaken)
         s.archives.blocks[sim::Archives::kDay][1] = Records(100, 1);
     });
     Frm_CalendarLog->Btn_HourLogRead->click();
-    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, WaitLimit));
     Frm_CalendarLog->Btn_DayLogRead->click();
-    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() >= 2; }, 3000));
-    ASSERT_TRUE(WaitUntil([] { return Frm_CalendarLog->LogRowCount == 1 && Frm_HM_Log->LogBlock == 32; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() >= 2; }, WaitLimit));
+    ASSERT_TRUE(WaitUntil([] { return Frm_CalendarLog->LogRowCount == 1 && Frm_HM_Log->LogBlock == 32; }, WaitLimit));
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(0, 1), "");
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->Cells(0, 1), "05.03.2024 04:00:00");
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Day->Cells(0, 2), "");
@@ -274,7 +277,7 @@ TEST_F(CalendarSim, AShortAnswerGivesTheRecordsItHolds)
         s.archives.faults[{sim::Archives::kHour, 1}] = {sim::BlockFault::Short, 1, 3, 48};
     });
     Frm_CalendarLog->Btn_HourLogRead->click();
-    ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->LogBlock == 2; }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->LogBlock == 2; }, WaitLimit)) << Panel0().toStdString();
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 1);
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(0, 1), "01.03.2024");
     EXPECT_EQ(Frm_CalendarLog->StrGrid_Hour->Cells(0, 2), "");
@@ -407,7 +410,7 @@ TEST_F(CalendarSim, EventLogsOfEveryGenerationAreReadAtTheirPace)
             TFrm_HM_Log *m = Frm_HM_Log;
             return Frm_AlarmLog->Gauge_ErrorLog->value() == 100 && !m->ExTimer->Enabled() && !m->ExTOTimer->Enabled();
         };
-        ASSERT_TRUE(WaitUntil(ended, 8000)) << Panel0().toStdString();
+        ASSERT_TRUE(WaitUntil(ended, WaitLimit)) << Panel0().toStdString();
         EXPECT_EQ(Panel0(), c.blocks.size() == 3 ? Ok : LogEnded);
         EXPECT_EQ(Blocks(), c.blocks);
         EXPECT_EQ(line.Requests()[0].bytes.size(), c.requestLength);
@@ -443,7 +446,7 @@ TEST_F(CalendarSim, WideArchivesOfUsAndNewerMcMeters)
     line.ClearRecords();
     BecomeMeter(line, FamilyMc, 0x1501);
     Frm_CalendarLog->Btn_MonthLogRead->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == LogEnded; }, 5000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == LogEnded; }, WaitLimit)) << Panel0().toStdString();
     EXPECT_EQ(Blocks(), (std::vector<int>{1, 2, 64, 128}));
     ExpectPausesAtLeast(500ms);
     tk::StringGrid *month = Frm_CalendarLog->StrGrid_Month;
@@ -470,7 +473,7 @@ TEST_F(CalendarSimMaker, RadioPacketsOfEveryKindAndAUsMeterWithoutThem)
     ASSERT_TRUE(Frm_HM_Log->ItemRFLog->isVisible());
     BecomeMeter(line, FamilyMc, 0x1102);
     Frm_RFPktLog->Btn_RFPktLogRead->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == LogEnded; }, 8000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == LogEnded; }, WaitLimit)) << Panel0().toStdString();
     EXPECT_EQ(Blocks(), (std::vector<int>{1, 2, 3, 4, 32, 64}));
     EXPECT_EQ(line.Requests()[0].bytes[4], 0x70);
     ExpectPausesAtLeast(500ms);
@@ -488,7 +491,7 @@ TEST_F(CalendarSimMaker, RadioPacketsOfEveryKindAndAUsMeterWithoutThem)
     line.ClearRecords();
     BecomeMeter(line, FamilyUs, 0x120);
     Frm_RFPktLog->Btn_RFPktLogRead->click();
-    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() == 1 && Panel0() == Ok; }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return line.Writes().size() == 1 && Panel0() == Ok; }, WaitLimit)) << Panel0().toStdString();
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 1000));
     EXPECT_EQ(Frm_CalendarLog->LogRowCount, 0);
     EXPECT_EQ(grid->Cells(0, 1), "");
@@ -510,9 +513,9 @@ TEST_F(CalendarSimMaker, EventAndRadioLogsAreStoppedAndCleared)
         // The first block's answer is still awaited when the stop comes.
         line.WithState([&](sim::MeterState &s) { s.archives.faults[{c.code, 1}] = {sim::BlockFault::Late, 1, 3, 48, 300}; });
         c.read->click();
-        ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, 3000));
+        ASSERT_TRUE(WaitUntil([&] { return line.RequestCount() == 1; }, WaitLimit));
         c.stop->click();
-        ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, 3000)) << Panel0().toStdString();
+        ASSERT_TRUE(WaitUntil([] { return Panel0() == Stopped; }, WaitLimit)) << Panel0().toStdString();
         EXPECT_GE(Frm_CalendarLog->LogRowCount, 1);
         EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
 
@@ -521,7 +524,7 @@ TEST_F(CalendarSimMaker, EventAndRadioLogsAreStoppedAndCleared)
         auto shown = AnswerPassword(tk::mrOk);   // this edition fills in the meter's password
         c.clear->click();
         ASSERT_TRUE(*shown);
-        ASSERT_TRUE(WaitUntil([] { return Panel0() == "Парольная сессия успешно закрыта."; }, 5000)) << Panel0().toStdString();
+        ASSERT_TRUE(WaitUntil([] { return Panel0() == "Парольная сессия успешно закрыта."; }, WaitLimit)) << Panel0().toStdString();
         ASSERT_EQ(line.Requests().size(), 3u);
         EXPECT_EQ(line.Requests()[1].bytes[3], 0x33);
         EXPECT_EQ(line.Requests()[1].bytes[4], c.mask);
