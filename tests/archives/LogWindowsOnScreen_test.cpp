@@ -4,12 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -22,20 +20,9 @@
 
 using namespace testwin;
 using toolkit_test::InChildRun;
-using toolkit_test::RunInChild;
+using toolkit_test::RunInChildOnScreen;
 
 namespace {
-
-void RunOn1280x1024()
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile config(dir.filePath(QStringLiteral("screen.json")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 1024}]})");
-    config.close();
-    RunInChild({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName()}});
-}
 
 // What the user sees of a log window once it is up and placed.
 struct Seen {
@@ -85,7 +72,7 @@ class LogWindowsOnScreen : public testing::TestWithParam<OnScreenCase> {};
 TEST_P(LogWindowsOnScreen, NarrowedToTheScreenWithEveryButtonInReach)
 {
     if (!InChildRun()) {
-        RunOn1280x1024();
+        RunInChildOnScreen(1280, 1024);
         return;
     }
     const OnScreenCase &c = GetParam();

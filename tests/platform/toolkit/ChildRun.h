@@ -5,9 +5,11 @@
 //   ... the test itself, run by the child ...
 #pragma once
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -43,6 +45,21 @@ inline void RunInChild(const std::vector<std::pair<QString, QString>> &environme
     if (output.find("[  SKIPPED ] 1 test") != std::string::npos)
         GTEST_SKIP() << output;
     ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// The child run on one offscreen screen of the given size.
+inline void RunInChildOnScreen(int width, int height)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile config(dir.filePath(QStringLiteral("screen.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                     .arg(width)
+                     .arg(height)
+                     .toUtf8());
+    config.close();
+    RunInChild({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName()}});
 }
 
 } // namespace toolkit_test

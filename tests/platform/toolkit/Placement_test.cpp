@@ -4,13 +4,11 @@
 #include "StringGrid.h"
 #include "TForm.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -19,7 +17,7 @@
 
 using namespace tk;
 using toolkit_test::InChildRun;
-using toolkit_test::RunInChild;
+using toolkit_test::RunInChildOnScreen;
 
 void PrintTo(const QPoint &point, std::ostream *out)
 {
@@ -50,20 +48,6 @@ int BelowTop(const QRect &main, const QSize &own)
     return main.top() + main.height() - own.height() - Scaled(45);
 }
 
-// An offscreen screen of the given size for the child run.
-void RunOnScreen(int width, int height)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile config(dir.filePath(QStringLiteral("screen.json")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2}]})")
-                     .arg(width)
-                     .arg(height)
-                     .toUtf8());
-    config.close();
-    RunInChild({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName()}});
-}
 
 // A log window: a table that scrolls over its buttons, 600 pixels tall as the program sizes it
 // (scaled).
@@ -177,7 +161,7 @@ bool ShownWithin(const QWidget *w, const QRect &area)
 TEST(Placement, WiderThanTheScreenNarrowedToItWithItsTableScrolling)
 {
     if (!InChildRun()) {
-        RunOnScreen(1280, 1024);
+        RunInChildOnScreen(1280, 1024);
         return;
     }
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -246,7 +230,7 @@ TEST(Placement, WiderThanTheScreenNarrowedToItWithItsTableScrolling)
 TEST(Placement, TallWindowsKeepTheStatusBarInViewOn1280x1024)
 {
     if (!InChildRun()) {
-        RunOnScreen(1280, 1024);
+        RunInChildOnScreen(1280, 1024);
         return;
     }
     TallWindowsKeepTheStatusBarInView();
@@ -255,7 +239,7 @@ TEST(Placement, TallWindowsKeepTheStatusBarInViewOn1280x1024)
 TEST(Placement, TallWindowsKeepTheStatusBarInViewOn1366x768)
 {
     if (!InChildRun()) {
-        RunOnScreen(1366, 768);
+        RunInChildOnScreen(1366, 768);
         return;
     }
     TallWindowsKeepTheStatusBarInView();
@@ -264,13 +248,7 @@ TEST(Placement, TallWindowsKeepTheStatusBarInViewOn1366x768)
 TEST(Placement, RelativeToTheMainWindowAndInsideTheScreen)
 {
     if (!InChildRun()) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        QFile config(dir.filePath(QStringLiteral("screen.json")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 1024}]})");
-        config.close();
-        RunInChild({{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName()}});
+        RunInChildOnScreen(1280, 1024);
         return;
     }
 
