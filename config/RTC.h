@@ -3,11 +3,6 @@
 #pragma once
 #include <QDateTime>
 
-#include <optional>
-#include <span>
-
-#include "ModbusAnswer.h"
-
 #include "PvyrRequests.h"
 #include "TForm.h"
 #include "ui_RTC.h"
@@ -40,10 +35,6 @@ public:
     // The date, time, weekday and summer-time switch as the controls hold them.
     pvyr::ClockInput ClockInput() const;
 
-    // Modbus, newer meters: the clock block read ahead of a typed write (rx from the frame's
-    // first byte); the write goes out with the meter's own report day and summer-time switch.
-    void ClockBlockBeforeWrite(std::span<const quint8> rx, const mb::Answer &answer);
-
 private:
     bool NewerMeter() const;
     // The typed date and time pass the checks, each failing one shown in its own box.
@@ -52,9 +43,6 @@ private:
     // The newer meters' writes without a session, as single frames; pcWallClock is the reading
     // the controls were filled from, invalid for typed values.
     void WriteClockDirect(const QDateTime &pcWallClock);
-
-    // The typed values checked when the write was asked, kept for the read that goes first.
-    std::optional<pvyr::ClockInput> TypedClock;
 };
 
 extern TFrm_RTC *Frm_RTC;

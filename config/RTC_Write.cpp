@@ -7,7 +7,6 @@
 #include "HM_Log_Main.h"
 #include "IrDA_Cfg.h"
 #include "MeterClock.h"
-#include "ModbusClock.h"
 #include "ModbusRequests.h"
 #include "PcClock.h"
 #include "RequestStart.h"
@@ -49,8 +48,8 @@ void TFrm_RTC::Btn_RCSyncWriteClick()
 }
 
 // The M-Bus date-and-time step always carries the PC time: its builder takes it afresh. The
-// options step is left out: it would set the summer-time switch from a box that M-Bus hides and
-// no M-Bus read-out fills, so the meter keeps its own switch.
+// options step sends the summer-time switch of the box, which holds the settings file's default
+// where the protocol hides it.
 void TFrm_RTC::WriteClock(bool pcTime)
 {
     const int protocol = Frm_IrDA_Cfg->ProtocolIndex;
@@ -61,7 +60,7 @@ void TFrm_RTC::WriteClock(bool pcTime)
             SetCurRTC(reading);
         }
         if (protocol == TFrm_IrDA_Cfg::ProtocolMBus)
-            StartMBusStepList({StepSetDateTime, StepEnd});
+            StartMBusStepList({StepSetDateTime, StepSetClockOptions, StepEnd});
         else
             WriteClockDirect(reading);
         return;
@@ -75,7 +74,7 @@ void TFrm_RTC::WriteClock(bool pcTime)
         StartPasswordChain(WriteStepClock, FirstStepInterval);
         break;
     case TFrm_IrDA_Cfg::ProtocolMBus:
-        StartMBusStepList({StepOpenSession, StepSetDateTime, StepCloseSession, StepEnd});
+        StartMBusStepList({StepOpenSession, StepSetDateTime, StepSetClockOptions, StepCloseSession, StepEnd});
         break;
     case TFrm_IrDA_Cfg::ProtocolModbus:
         StartPasswordChain(WriteStepClock, Frm_HM_Log->ModbusSendTO);
@@ -92,10 +91,9 @@ void TFrm_RTC::WriteClockDirect(const QDateTime &pcWallClock)
         SendPvyrFrame(pvyr::WriteClock(ClockInput(), pvyr::ClockOptions{CmBox_ReportData->currentIndex(),
                                                                         SpEdit_UTC->value()}));
     } else if (!pcWallClock.isValid()) {
-        // The report day and switch are hidden in Modbus and no Modbus read fills them: the
-        // meter's own are read first, so the write changes only what was typed.
-        TypedClock = ClockInput();
-        StartReadChain(ReadSelClockBeforeWrite);
+        // The report day and switch are the settings file's defaults or the last read's; the
+        // weekday box is hidden and may hold another date's, so the date gives its own.
+        SendModbusRegisters(mb::WriteClockDirect(mb::WithTypedWeekday(ClockInput()), CmBox_ReportData->currentIndex()));
     } else {
         // The meter counts the wall clock as UTC; only the factory edition sends it shifted.
         QDateTime sent = pcWallClock;
@@ -103,16 +101,4 @@ void TFrm_RTC::WriteClockDirect(const QDateTime &pcWallClock)
             sent = sent.addSecs(qint64(SpEdit_TimeZone->value()) * 3600);
         SendModbusRegisters(mb::WriteClockSeconds(quint32(sent.toSecsSinceEpoch())));
     }
-}
-
-void TFrm_RTC::ClockBlockBeforeWrite(std::span<const quint8> rx, const mb::Answer &answer)
-{
-    const auto meter = mb::ClockBlockOptions(rx, answer);
-    if (!meter || !TypedClock) {
-        Frm_HM_Log->RequestKind = ReqIdle;
-        ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена. Полученное количество данных не соответствует запрашиваемому"));
-        return;
-    }
-    SendModbusRegisters(mb::WriteTypedClock(*TypedClock, *meter));
-    TypedClock.reset();
 }

@@ -10,7 +10,6 @@
 #include "HM_Log_Main_pVYR.h"
 #include "ModBus_Cfg.h"
 #include "ModbusAnswer.h"
-#include "ModbusClock.h"
 #include "ModbusRequests.h"
 #include "Password.h"
 #include "PcClock.h"
@@ -138,11 +137,7 @@ void TFrm_HM_Log::SendMsg_ModBus()
     case ReqBusConfig:
         SendModbusBusStep(*this);
         break;
-    case ReqReadChain:
-        if (const auto read = mb::ReadChain(ReadAllSelector))
-            sendRegisters(*read, AnswerTimeout);
-        break;
     default:
-        break;   // other reads are built by the windows that ask for them
+        break;   // reads are built by the windows that ask for them
     }
 }

@@ -13,7 +13,6 @@
 #include "IrDA_Cfg.h"
 #include "ModBus_Cfg.h"
 #include "ModbusAnswer.h"
-#include "RTC.h"
 #include "RequestStart.h"
 
 namespace {
@@ -144,12 +143,6 @@ void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix)
                 break;
         }
     };
-    if (m.RequestKind == ReqReadChain && m.ReadAllSelector == ReadSelClockBeforeWrite) {
-        // Read for the typed write that follows: the window's typed values must stay as they are.
-        m.MbRegCount = 0;
-        Frm_RTC->ClockBlockBeforeWrite(std::span<const quint8>(m.FrameBuf, std::size_t(m.RxCount)), a);
-        return;
-    }
     m.MbDataStart = a.dataStart;
     m.MbDataRegs = a.Registers();
     // Only the registers the answer carries are decoded.

@@ -55,7 +55,6 @@ enum : qint32 {
     ReadSelNBFiStack = 11,
     ReadSelLoRaWANIds = 12,
     ReadSelLoRaWANParams = 13,
-    ReadSelClockBeforeWrite = 14,   // Modbus: the clock block a typed clock write gives back in part
 };
 
 // Proprietary command codes; the answer carries the code + 0x80 (AnswerCode).

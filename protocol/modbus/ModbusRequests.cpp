@@ -1,5 +1,7 @@
 #include "ModbusRequests.h"
 
+#include <QDate>
+
 #include "Convert.h"
 #include "PvyrFrame.h"
 
@@ -120,6 +122,17 @@ RegisterRequest WriteClockDirect(const pvyr::ClockInput &in, int reportDayIndex)
     r.values.insert(r.values.end() - 1, Reg(Selected(reportDayIndex)));
     r.count = quint16(r.values.size());
     return r;
+}
+
+pvyr::ClockInput WithTypedWeekday(const pvyr::ClockInput &typed)
+{
+    pvyr::ClockInput in = typed;
+    const QDate date(tk::StrToInt(typed.date.mid(6, 4)), tk::StrToInt(typed.date.mid(3, 2)),
+                     tk::StrToInt(typed.date.mid(0, 2)));
+    // The write refuses no date itself.
+    if (date.isValid())
+        in.weekdayIndex = date.dayOfWeek() - 1;
+    return in;
 }
 
 RegisterRequest WriteDeviceParams(const pvyr::DeviceParamsInput &in, qint32 fwVersion)

@@ -55,6 +55,9 @@ RegisterRequest WriteClockFields(const pvyr::ClockInput &in, qint32 fwVersion);
 // Newer meters take nine registers at 0x0210 without a session: the eight fields with the report
 // day before the summer-time switch.
 RegisterRequest WriteClockDirect(const pvyr::ClockInput &in, int reportDayIndex);
+// The typed values with the typed date's own weekday: Modbus hides the weekday box, so it may
+// hold another date's. A date that does not exist keeps the weekday given.
+pvyr::ClockInput WithTypedWeekday(const pvyr::ClockInput &typed);
 
 // The parameter block at 0x0100: 13 registers, 12 above firmware 0x799, in three layouts.
 RegisterRequest WriteDeviceParams(const pvyr::DeviceParamsInput &in, qint32 fwVersion);

@@ -1,7 +1,7 @@
 // The clock window against the simulated meter in the three protocols: the opening read alone,
 // an answer short of its fields, a clock written and read back on an older and a newer meter,
 // the PC time from one reading, the typed values refused before anything is sent, and the Modbus
-// and M-Bus writes that leave the meter's own report day and summer-time switch as they were.
+// and M-Bus writes that carry the settings file's summer-time switch and report day.
 #include "../main/EngineFixture.h"
 #include "../main/SimLineFixture.h"
 
@@ -14,23 +14,44 @@
 #include "SimLine.h"
 #include "TestWindows.h"
 
+#include <QFile>
+
 using namespace enginetest;
 
 namespace {
 
 const QString Ok = QStringLiteral("Обмен успешно завершен.");
 const QString Closed = QStringLiteral("Парольная сессия успешно закрыта.");
+const QString AllSent = QStringLiteral("Обмен успешно завершен. Все параметры переданы.");
+
+// The clock defaults a technician chose in the program's settings: the switch on, the month log
+// formed on the 12th.
+void WriteClockDefaults(const QDir &dir)
+{
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("Profile")));
+    QFile f(dir.filePath(QStringLiteral("Profile/settings.cnf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[RTC]\r\nASW_Flag = 1\r\nLogDate = 12\r\n");
+}
+
+// A newer meter whose own options differ from those defaults.
+void ReportDay17SwitchOff(sim::MeterState &s)
+{
+    s.clock.reportDay = 17;
+    s.clock.summerTime = false;
+}
 
 class ClockSim : public SimLineTest {
 protected:
     explicit ClockSim(sim::Protocol protocol = sim::Protocol::Pvyr) : SimLineTest(protocol) {}
-    void Begin(std::uint16_t fw, int protocolIndex, const std::function<void(sim::MeterState &)> &meter = {})
+    void Begin(std::uint16_t fw, int protocolIndex, const std::function<void(sim::MeterState &)> &meter = {},
+               const std::function<void(const QDir &)> &prepare = {})
     {
         sim::MeterState s = sim::MeterState::Of(sim::Family::Mc);
         s.identity.fwVersion = fw;
         if (meter)
             meter(s);
-        Start(s, protocolIndex);
+        Start(s, protocolIndex, prepare);
         TFrm_HM_Log *m = Frm_HM_Log;
         m->DeviceFamily = FamilyMc;
         m->FwVersion = fw;
@@ -181,67 +202,37 @@ TEST_F(ClockSim, TypedValuesAreCheckedBeforeAnything)
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 0; }, 500));
 }
 
-TEST_F(ClockModbusSim, TypedClockKeepsTheMetersReportDayAndSwitch)
+TEST_F(ClockModbusSim, TypedClockCarriesTheSettingsDefaultsAndTheDatesWeekday)
 {
-    // The report day and switch are hidden in Modbus: whatever they hold must not reach the meter.
-    const struct {
-        int meterDay;
-        bool meterSummer;
-        int shownDay;
-        bool shownSummer;
-    } cases[] = {{12, true, 5, false}, {0, false, 30, true}};
-    Begin(0x901, TFrm_IrDA_Cfg::ProtocolModbus);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.meterDay);
-        line.WithState([&](sim::MeterState &s) {
-            s.clock.reportDay = std::uint8_t(c.meterDay);
-            s.clock.summerTime = c.meterSummer;
-        });
-        line.ClearRecords();
-        Frm_HM_Log->StatusBar->SetPanelText(0, "-");
-        // 03.06.2025 is a Tuesday; the hidden weekday says Monday.
-        Type("03.06.2025", "10:20:30", 0);
-        Frm_RTC->CmBox_ReportData->setCurrentIndex(c.shownDay);
-        Frm_RTC->ChBox_AutoSW->setChecked(c.shownSummer);
-        Frm_RTC->Btn_RCWrite->click();
-        ASSERT_TRUE(Shows(Ok)) << Panel0().toStdString();
-        EXPECT_TRUE(MeterClockAt({2025, 6, 3, 10, 20, 30}));
-        EXPECT_EQ(line.State().clock.Weekday(), 2);
-        EXPECT_EQ(line.State().clock.reportDay, c.meterDay);
-        EXPECT_EQ(line.State().clock.summerTime, c.meterSummer);
-        const auto requests = line.Requests();
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[0].bytes, Hex("01030210000985B1"));
-        EXPECT_EQ(requests[1].bytes.size(), 27u);
-        EXPECT_EQ(Frm_RTC->Edit_Data->text(), "03.06.2025") << "the read leaves the typed values";
-        EXPECT_EQ(Frm_RTC->Edit_Clock->text(), "10:20:30");
-        EXPECT_EQ(Frm_RTC->CmBox_ReportData->currentIndex(), c.shownDay);
-    }
+    Begin(0x901, TFrm_IrDA_Cfg::ProtocolModbus, ReportDay17SwitchOff, WriteClockDefaults);
+    ASSERT_TRUE(Frm_RTC->ChBox_AutoSW->isChecked());
+    ASSERT_EQ(Frm_RTC->CmBox_ReportData->currentIndex(), 12);
+    // 03.06.2025 is a Tuesday; the weekday box, hidden in Modbus, says Monday.
+    Type("03.06.2025", "12:34:56", 0);
+    Frm_RTC->Btn_RCWrite->click();
+    ASSERT_TRUE(Shows(Ok)) << Panel0().toStdString();
+    // The write alone, nothing read before it.
+    ASSERT_EQ(line.RequestCount(), 1u);
+    EXPECT_EQ(line.Requests()[0].bytes, Hex("01100210000912000C002200380003000607E90002000C00015A75"));
+    const sim::MeterState s = line.State();
+    EXPECT_TRUE(MeterClockAt({2025, 6, 3, 12, 34, 56}));
+    EXPECT_EQ(s.clock.Weekday(), 2);
+    EXPECT_EQ(s.clock.reportDay, 12);
+    EXPECT_TRUE(s.clock.summerTime);
 }
 
-TEST_F(ClockModbusSim, TypedClockIsNotWrittenWhenTheReadFails)
+TEST_F(ClockModbusSim, TypedClockToTheBroadcastAddressIsSentOnce)
 {
-    const auto untouched = [this] {
-        const sim::MeterClock::Civil now = line.State().clock.NowCivil();
-        return now.year == 2024 && now.month == 3 && now.day == 15;
-    };
-    Begin(0x901, TFrm_IrDA_Cfg::ProtocolModbus);
-    line.Faults().ForCommand(0x03, sim::Fault::Silence, 1);
-    Type("03.06.2025", "10:20:30", 1);
+    Begin(0x901, TFrm_IrDA_Cfg::ProtocolModbus, ReportDay17SwitchOff, WriteClockDefaults);
+    Frm_HM_Log->MeterAddr = BroadcastAddress;
+    Type("03.06.2025", "12:34:56", 0);
     Frm_RTC->Btn_RCWrite->click();
-    ASSERT_TRUE(Shows(QStringLiteral("Извините, ошибка обмена. Устройство не отвечает."))) << Panel0().toStdString();
+    ASSERT_TRUE(Shows(QStringLiteral("Широковещательная команда записи успешно передана."))) << Panel0().toStdString();
     EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
-    EXPECT_TRUE(untouched());
-
-    // Until a meter is identified the newer path applies; an older meter's clock block is shorter.
-    line.WithState([](sim::MeterState &s) { s.identity.fwVersion = 0x700; });
-    line.ClearRecords();
-    Frm_RTC->Btn_RCWrite->click();
-    ASSERT_TRUE(Shows(QStringLiteral("Извините, ошибка обмена. Выход параметров за допустимые границы.")))
-        << Panel0().toStdString();
-    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
-    EXPECT_EQ(line.Requests().at(0).bytes, Hex("01030210000985B1"));
-    EXPECT_TRUE(untouched());
+    ASSERT_EQ(line.RequestCount(), 1u);
+    EXPECT_EQ(line.Requests()[0].bytes, Hex("FF100210000912000C002200380003000607E90002000C00010868"));
+    EXPECT_TRUE(MeterClockAt({2025, 6, 3, 12, 34, 56})) << "carried out, never answered";
+    EXPECT_EQ(line.State().clock.reportDay, 12);
 }
 
 TEST_F(ClockModbusSim, NewerMeterWrittenAndReadBack)
@@ -280,32 +271,62 @@ TEST_F(ClockModbusSim, NewerMeterWrittenAndReadBack)
 
 TEST_F(ClockModbusSim, OlderMeterWrittenInASessionAndReadBack)
 {
-    Begin(0x700, TFrm_IrDA_Cfg::ProtocolModbus);
+    Begin(0x700, TFrm_IrDA_Cfg::ProtocolModbus, ReportDay17SwitchOff, WriteClockDefaults);
     // 01.02.2025 is a Saturday; the weekday box, hidden in Modbus, says Monday.
     Type("01.02.2025", "10:20:30", 0);
     auto shown = testwin::AnswerPassword(tk::mrOk, [] { Frm_Password->PswText = "8627"; });
     Frm_RTC->Btn_RCWrite->click();
     ASSERT_TRUE(Shows(QStringLiteral("Парольная сессия успешно закрыта."))) << Panel0().toStdString();
     EXPECT_TRUE(MeterClockAt({2025, 2, 1, 10, 20, 30}));
+    EXPECT_TRUE(line.State().clock.summerTime) << "the settings file's switch";
     Frm_RTC->Edit_Data->clear();
     Frm_RTC->CmBox_Day->setCurrentIndex(0);
+    Frm_RTC->ChBox_AutoSW->setChecked(false);
     Frm_RTC->Btn_RCRead->click();
     ASSERT_TRUE(WaitUntil([] { return Frm_RTC->Edit_Data->text() == "01.02.2025"; }, 6000)) << Panel0().toStdString();
     EXPECT_TRUE(Frm_RTC->Edit_Clock->text().startsWith("10:20:3"));
     EXPECT_EQ(Frm_RTC->CmBox_Day->currentIndex(), 5);
+    EXPECT_TRUE(Frm_RTC->ChBox_AutoSW->isChecked());
 }
 
-TEST_F(ClockMBusSim, NewerMeterTakesThePcTime)
+// The PC time, then the summer-time switch of the box, which M-Bus hides: the settings file's.
+TEST_F(ClockMBusSim, WriteSendsThePcTimeAndTheSettingsSwitch)
 {
-    Begin(0x901, TFrm_IrDA_Cfg::ProtocolMBus, [](sim::MeterState &s) { s.clock.summerTime = true; });
+    // A telegram's bytes from its CI field to the last data byte; the first n of them when n is given.
+    const auto sentData = [this](std::size_t i, std::size_t n = 0) {
+        const std::vector<std::uint8_t> b = line.Requests().at(i).bytes;
+        return std::vector<std::uint8_t>(b.begin() + 6, n ? b.begin() + 6 + std::ptrdiff_t(n) : b.end() - 2);
+    };
+    Begin(0x901, TFrm_IrDA_Cfg::ProtocolMBus, ReportDay17SwitchOff, WriteClockDefaults);
+    ASSERT_TRUE(Frm_RTC->ChBox_AutoSW->isChecked());
     FixPcWallClock(QDateTime(QDate(2025, 6, 7), QTime(8, 9, 10), Qt::UTC));
     Type("01.01.2024", "00:00:00", 0);
-    Frm_RTC->ChBox_AutoSW->setChecked(false);   // hidden in M-Bus, and no read-out fills it
     Frm_RTC->Btn_RCWrite->click();
-    // The date-and-time step alone, acknowledged; the meter keeps its summer-time switch.
-    ASSERT_TRUE(WaitUntil([&] { return Panel0() == "Обмен успешно завершен. Все параметры переданы."; }, 6000)) << Panel0().toStdString();
-    EXPECT_FALSE(WaitUntil([&] { return line.RequestCount() > 1; }, 700));
+    ASSERT_TRUE(Shows(AllSent)) << Panel0().toStdString();
+    ASSERT_EQ(line.RequestCount(), 2u);
+    EXPECT_EQ(sentData(0, 3), Hex("51066D"));
+    EXPECT_EQ(sentData(1), Hex("5104FD724380A0A3"));
     EXPECT_TRUE(MeterClockAt({2025, 6, 7, 8, 9, 10}));
     EXPECT_TRUE(line.State().clock.summerTime);
     EXPECT_EQ(Frm_RTC->Edit_Data->text(), "07.06.2025");
+
+    // An older meter: its session opened before both and closed after them.
+    line.WithState([](sim::MeterState &s) {
+        s.identity.fwVersion = 0x700;
+        s.clock.summerTime = false;
+    });
+    Frm_HM_Log->FwVersion = 0x700;
+    line.ClearRecords();
+    Frm_HM_Log->StatusBar->SetPanelText(0, "-");
+    auto shown = testwin::AnswerPassword(tk::mrOk, [] { Frm_Password->PswText = "8627"; });
+    Frm_RTC->Btn_RCSyncWrite->click();
+    EXPECT_TRUE(*shown);
+    ASSERT_TRUE(Shows(AllSent)) << Panel0().toStdString();
+    ASSERT_EQ(line.RequestCount(), 4u);
+    EXPECT_EQ(sentData(0), Hex("5103FD13B32101"));
+    EXPECT_EQ(sentData(1, 3), Hex("51066D"));
+    EXPECT_EQ(sentData(2), Hex("5104FD724380A0A3"));
+    EXPECT_EQ(sentData(3), Hex("5103FD13B32102"));
+    EXPECT_TRUE(line.State().clock.summerTime);
+    EXPECT_FALSE(line.State().session.open);
 }

@@ -4,8 +4,7 @@
 // request's, a whole read carries exactly the registers asked for, the register count a decoder
 // may walk never exceeds what the answer carries, and a walk over a register map decodes a block
 // only where all the registers it reads lie inside the answer's data, and nothing at all of an
-// answer that is not the request's; the clock block's options come only from a whole read of
-// at least its nine registers.
+// answer that is not the request's.
 // Input: a flag byte (bit 0: append the right CRC), the requested register count (two bytes),
 // the request's start register (two bytes), the request's address and function, then the answer.
 #include <cstddef>
@@ -15,7 +14,6 @@
 
 #include "FuzzCheck.h"
 #include "ModbusAnswer.h"
-#include "ModbusClock.h"
 #include "PvyrFrame.h"
 
 namespace {
@@ -83,9 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(regAddr - first == bounded - regCount, where);
     // Another request's answer, or a read of another length, decodes nothing.
     FUZZ_CHECK(a.kind == mb::Answer::Read || decoded == 0, where);
-    const auto options = mb::ClockBlockOptions(rx, a);
-    FUZZ_CHECK(options.has_value() == (a.kind == mb::Answer::Read && a.Registers() >= 9), where);
-    if (options)
-        FUZZ_CHECK(options->reportDay >= 0 && options->reportDay <= 0xFF, where);
     return 0;
 }

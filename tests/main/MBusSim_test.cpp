@@ -102,12 +102,12 @@ TEST_F(MBusSim, ClockWriteIsAcknowledgedStepByStep)
     ASSERT_TRUE(WaitUntil([] { return Panel0() == AllSent; }, 5000)) << Panel0().toStdString();
     const sim::MeterState s = line.State();
     EXPECT_FALSE(s.session.open);
-    EXPECT_FALSE(s.clock.summerTime) << "the box M-Bus hides is not sent";
+    EXPECT_TRUE(s.clock.summerTime);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(s.clock.NowCivil().year, today.year());
     EXPECT_EQ(s.clock.NowCivil().month, today.month());
     EXPECT_EQ(s.clock.Weekday(), Frm_RTC->CmBox_Day->currentIndex() + 1);
-    EXPECT_EQ(s.mbus.cFields, (std::vector<std::uint8_t>{0x73, 0x53, 0x73}));
+    EXPECT_EQ(s.mbus.cFields, (std::vector<std::uint8_t>{0x73, 0x53, 0x73, 0x53}));
     EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
     // A wrong password gets no acknowledgement: the list ends there with its time-out.
     line.ClearRecords();
@@ -126,26 +126,19 @@ TEST_F(MBusSim, BroadcastWriteSendsEveryTelegramAfterItsTimeOut)
     Start(sim::MeterState::Of(sim::Family::Mc));
     Frm_IrDA_Cfg->RdBtn_BroadcastAddr->setChecked(true);
     ASSERT_EQ(Frm_HM_Log->MeterAddr, BroadcastAddress);
-    // An older meter's clock: session, date and time, session closed.
-    Frm_HM_Log->FwVersion = 0x700;
-    Frm_RTC->ChBox_TimeZone->setChecked(false);
-    QTimer::singleShot(0, [] {
-        WaitUntil([] { return Frm_Password->isVisible(); }, 2000);
-        Frm_Password->PswText = QStringLiteral("8627");
-        Frm_Password->SetModalResult(tk::mrOk);
-    });
+    Frm_HM_Log->FwVersion = 0x901;
+    Frm_RTC->ChBox_AutoSW->setChecked(true);
     Frm_RTC->Btn_RCWrite->click();
-    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Широковещательная команда записи успешно передана."; }, 8000))
+    ASSERT_TRUE(WaitUntil([] { return Panel0() == "Широковещательная команда записи успешно передана."; }, 6000))
         << Panel0().toStdString();
     const auto requests = line.Requests();
-    ASSERT_EQ(requests.size(), 3u);
-    for (std::size_t i = 0; i < requests.size(); ++i)
-        EXPECT_EQ(requests[i].bytes[5], 0xFF);
-    // Each only after the one before has had its time-out.
-    for (std::size_t i = 1; i < requests.size(); ++i)
-        EXPECT_GE(requests[i].at - requests[i - 1].at, std::chrono::milliseconds(AnswerTimeout));
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].bytes[5], 0xFF);
+    EXPECT_EQ(requests[1].bytes[5], 0xFF);
+    // The second only after the first one's time-out.
+    EXPECT_GE(requests[1].at - requests[0].at, std::chrono::milliseconds(AnswerTimeout));
     // Carried out, never answered.
-    EXPECT_FALSE(line.State().session.open);
+    EXPECT_TRUE(line.State().clock.summerTime);
     EXPECT_EQ(line.State().clock.NowCivil().year, QDate::currentDate().year());
     EXPECT_TRUE(line.Writes().empty());
 }

@@ -9,6 +9,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "Application.h"
@@ -23,9 +24,11 @@ class SimLineTest : public ::testing::Test {
 protected:
     explicit SimLineTest(sim::Protocol protocol) : line(protocol) {}
 
-    void Start(const sim::MeterState &state, int protocolIndex)
+    // prepare may put files (a settings file) into the program's folder before it starts.
+    void Start(const sim::MeterState &state, int protocolIndex,
+               const std::function<void(const QDir &)> &prepare = {})
     {
-        windows = std::make_unique<testsupport::ProgramWindows>();
+        windows = std::make_unique<testsupport::ProgramWindows>(QStringLiteral("9.21.051"), prepare);
         TFrm_HM_Log *m = Frm_HM_Log;
         m->EditionCode = EditionBrandUser;
         tk::SetDecimalSeparator(u'.');
