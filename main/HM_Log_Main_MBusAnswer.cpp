@@ -31,8 +31,6 @@
 
 namespace {
 
-const QString ExchangeError = QStringLiteral("Извините, ошибка обмена.");
-
 QString Hex2(int b) { return QStringLiteral("%1").arg(b & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 
 bool MBusChosen() { return Frm_IrDA_Cfg->ProtocolIndex == TFrm_IrDA_Cfg::ProtocolMBus; }
@@ -85,7 +83,7 @@ void TFrm_HM_Log::ReceiveMBus()
     if (!MBusChosen())
         return;
     if (RxCount <= 9) {
-        ShowMBusAnswerError(ExchangeError);
+        ShowMBusAnswerError(ExchangeErrorText());
         // Several devices answering a search's selection at once garble each other.
         if (TakenBySearch(*this))
             return;
@@ -126,7 +124,7 @@ void TFrm_HM_Log::ShowMBusLongFrame(const struct mbus::LongFrame &f)
         return;
     case mbus::LongCheck::BadRecords:
         // Refused whole: no panel shows part of a telegram that cannot be read to its end.
-        ShowMBusAnswerError(ExchangeError);
+        ShowMBusAnswerError(ExchangeErrorText());
         AddMBusAnswerLine({});
         return;
     default:
@@ -184,7 +182,7 @@ void TFrm_HM_Log::ReceiveMBusShort()
         MBusAcknowledged();
         return;
     }
-    ShowMBusAnswerError(ExchangeError);
+    ShowMBusAnswerError(ExchangeErrorText());
     if (RxCount == 2)
         AddMBusAnswerLine(StepErrorSuffix(QStringLiteral("Len2"), Frm_DevSrch->SearchStep));
     if (TakenBySearch(*this))

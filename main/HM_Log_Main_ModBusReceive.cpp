@@ -17,9 +17,7 @@
 
 namespace {
 
-const QString ExchangeErrorText = QStringLiteral("Извините, ошибка обмена.");
-
-QString ExchangeError(const QString &words) { return ExchangeErrorText + QLatin1Char(' ') + words; }
+QString ExchangeError(const QString &words) { return ExchangeErrorText() + QLatin1Char(' ') + words; }
 
 void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix);
 void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a);
@@ -119,7 +117,7 @@ void TFrm_HM_Log::ReceiveModbus()
     case mb::Answer::Exception: {
         // Every refusal is reported, with its reason when the code has one.
         const QString text = a.exceptionCode ? mb::ExceptionStatusText(*a.exceptionCode) : QString();
-        ShowExchangeStatus(text.isEmpty() ? ExchangeErrorText : text);
+        ShowExchangeStatus(text.isEmpty() ? ExchangeErrorText() : text);
         break;
     }
     default:

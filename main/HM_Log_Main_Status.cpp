@@ -39,7 +39,7 @@ void TFrm_HM_Log::HM_ErrMsg_Read()
         if (ExpectedCmd == CmdCalibrationPoint)
             ShowCalibrationPoint(status);
         else
-            ShowExchangeStatus(QStringLiteral("Извините, ошибка обмена.") + StatusErrorText(status));
+            ShowExchangeStatus(ExchangeErrorText() + StatusErrorText(status));
         // A refused step (a wrong password, a value out of range) ends the pulse check.
         if (Frm_PlsChk->CheckStep != 0)
             Frm_PlsChk->Abort();

@@ -24,6 +24,7 @@
 #include "PvyrFrame.h"
 #include "RequestStart.h"
 #include "ValueFormat.h"
+#include "ValuesRequest.h"
 #include "vesk_serial.h"
 
 TFrm_PlsChk *Frm_PlsChk = nullptr;
@@ -230,8 +231,11 @@ void TFrm_PlsChk::StartParamsWrite()
 void TFrm_PlsChk::SendMeasuredValuesRequest()
 {
     TFrm_HM_Log *m = Frm_HM_Log;
-    m->TxLen = int(pvyr::BuildFrame(m->FrameBuf, 0, CmdRMV, {}));
-    SendSingleFrame(CmdRMV, MeasuredValuesTimeout);
+    // Address byte 0 even where the interface settings give one, unlike the parameter read.
+    const values::Request request = values::MeasuredValuesRequest(values::Line::Pvyr, {.pvyrAddress = 0});
+    std::copy(request.frame.begin(), request.frame.end(), m->FrameBuf);
+    m->TxLen = int(request.frame.size());
+    SendSingleFrame(request.expectedCmd, MeasuredValuesTimeout);
 }
 
 void TFrm_PlsChk::SendInterfacePoll()

@@ -45,6 +45,8 @@ QString TimeoutStepName(int searchStep, bool singleCommand)
     return QStringLiteral("TO - ") + QLatin1String(SearchStepNames[searchStep]);
 }
 
+QString ExchangeErrorText() { return QStringLiteral("Извините, ошибка обмена."); }
+
 QString ShortAnswerText() { return QStringLiteral("Извините, ошибка обмена. Получен не весь пакет"); }
 
 QString StatusErrorText(int status)

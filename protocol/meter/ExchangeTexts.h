@@ -21,11 +21,14 @@ QString StepErrorSuffix(const QString &error, int searchStep);
 // step outside 0..6. The single-command window names only its steps 2 to 4.
 QString TimeoutStepName(int searchStep, bool singleCommand);
 
+// The words that open the status text of a failed exchange, before what went wrong.
+QString ExchangeErrorText();
+
 // An answer that stopped before all its data: a Modbus read short of its byte count, or a
 // proprietary answer short of what its decoder reads.
 QString ShortAnswerText();
 
-// The text that follows "Извините, ошибка обмена." for a non-zero status code; empty for the
+// The text that follows ExchangeErrorText() for a non-zero status code; empty for the
 // codes that have none.
 QString StatusErrorText(int status);
 

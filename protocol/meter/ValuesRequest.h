@@ -1,6 +1,7 @@
-// The measured-values read that the current-values window and the technology poll send, in the
-// protocol of the line. No window code: the windows gather the addresses, the C field and the
-// register block, and send what this returns.
+// The measured-values read that the current-values window, the technology poll and the pulse
+// check (its volume reads and its interface poll) send, in the protocol of the line. No window
+// code: the windows gather the addresses, the C field and the register block, and send what this
+// returns.
 //
 //   maker's protocol  5A, address byte, 05, 04 (RMV), CRC-8
 //   M-Bus             REQ_UD2 short frame: 10, C, A, C + A, 16

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ModbusRequests.h"
 #include "PvyrFrame.h"
+#include "ValuesRequest.h"
 
 namespace mb {
 
@@ -15,7 +15,10 @@ constexpr std::size_t AnswerSize = 5 + 2 * CurrentValuesCount;
 
 std::vector<std::uint8_t> InterfacePollRequest()
 {
-    return Frame(PollAddress, 0x03, ReadRegisters(CurrentValuesFirst, CurrentValuesCount).Body());
+    return values::MeasuredValuesRequest(
+               values::Line::Modbus,
+               {.meterAddress = PollAddress, .first = CurrentValuesFirst, .count = CurrentValuesCount})
+        .frame;
 }
 
 PollCheck CheckInterfacePoll(std::span<const std::uint8_t> held)

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ExchangeTexts.h"
 #include "PvyrFrame.h"
 
 namespace mb {
@@ -174,7 +175,7 @@ QString ExceptionText(int code)
 QString ExceptionStatusText(int code)
 {
     const QString words = ExceptionText(code);
-    return words.isEmpty() ? words : QStringLiteral("Извините, ошибка обмена. ") + words;
+    return words.isEmpty() ? words : ExchangeErrorText() + QLatin1Char(' ') + words;
 }
 
 quint16 Word(std::span<const quint8> rx, int position)

@@ -94,9 +94,9 @@ Answer CheckAnswer(std::span<const quint8> rx, const Request &request);
 // The register count a decoder may walk: the requested count, cut to what the answer carries.
 int BoundRegisterCount(int requested, const Answer &answer);
 
-// The words after "Извините, ошибка обмена." for an exception code; empty for a code without one.
+// The words after ExchangeErrorText() for an exception code; empty for a code without one.
 QString ExceptionText(int code);
-// The whole status text of an exception answer, "Извините, ошибка обмена. " and those words;
+// The whole status text of an exception answer, ExchangeErrorText(), a blank and those words;
 // empty for a code without them.
 QString ExceptionStatusText(int code);
 

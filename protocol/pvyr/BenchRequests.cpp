@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Exchange.h"
+#include "ValueFormat.h"
 
 namespace bench {
 
@@ -89,8 +90,13 @@ std::optional<RefPulses> DecodeRefPulses(std::span<const std::uint8_t> a)
 
 std::optional<pvyr::Request> EFuseCommand(EFuseOperation operation, const QString &value)
 {
-    if (operation == EFuseRead && value.size() < 8)
-        return pvyr::Request{CmdEFuse, {operation, 0, 0, 0, 0}};
+    if (operation == EFuseRead) {
+        // A read changes nothing in the meter, so its value is taken as the text gives it.
+        pvyr::Request r{CmdEFuse, {operation}};
+        for (int i = 0; i < 4; ++i)
+            r.data.push_back(value.size() < 8 ? 0 : std::uint8_t(HexByteToInt(value.mid(2 * i, 2))));
+        return r;
+    }
     if (value.size() != 8)
         return std::nullopt;
     for (QChar c : value)

@@ -51,8 +51,9 @@ std::optional<RefPulses> DecodeRefPulses(std::span<const std::uint8_t> answer);
 
 // ---- eFuse ----
 enum EFuseOperation : std::uint8_t { EFuseRead = 1, EFuseBlow = 2, EFuseReBlow = 3, EFuseRestore = 4 };
-// The value must be exactly eight hexadecimal digits; anything else is refused, except that a
-// read with fewer than eight characters sends the value 0 (a read changes nothing in the meter).
+// Blow, re-blow and restore take exactly eight hexadecimal digits and refuse anything else. A read
+// is never refused: fewer than eight characters send the value 0, and otherwise the first eight
+// characters go as four pairs through HexByteToInt (the rest is ignored).
 std::optional<pvyr::Request> EFuseCommand(EFuseOperation operation, const QString &value);
 // The result text of an eFuse answer: the value as eight hex digits, "Error " + code, or
 // "Unknown command"; nothing for an answer too short to say.

@@ -35,9 +35,8 @@ using Row = std::vector<QString>;
 class BusSearchSim : public SimLineTest {
 public:
     static constexpr int SendInterval = 500;
-    // Limits of waits that end on a condition, far above what they take.
+    // A whole search's wait, far above what it takes; an exchange waits ExchangeLimit.
     static constexpr int SearchLimit = 150000;
-    static constexpr int ExchangeLimit = 30000;
 
     explicit BusSearchSim(sim::Protocol protocol = sim::Protocol::MBus) : SimLineTest(protocol) {}
 

@@ -53,7 +53,7 @@ TEST_P(ModbusIdent, FillsTheLinesOfItsMap)
     state.identity.qn = 15;
     Start(state);
     Frm_HM_Log->Btn_ReadDevType->click();
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, ExchangeLimit)) << Panel0().toStdString();
     TFrm_HM_Log *m = Frm_HM_Log;
     QLabel *labels[] = {m->Lbl_DevType, m->Lbl_DevType1, m->Lbl_DevType2, m->Lbl_DevType3, m->Lbl_DevType4};
     for (int i = 0; i < 5; ++i)
@@ -105,7 +105,7 @@ TEST_F(ModbusSim, CurrentLastHourAndLastDayValues)
     // The current values carry the meter's running clock, set just before.
     line.WithState([](sim::MeterState &s) { s.clock.Set(1700000000); });
     w->Btn_MBusRMV->click();
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, ExchangeLimit)) << Panel0().toStdString();
     const std::pair<QLabel *, const char *> current[] = {
         {w->Pnl_Time, "14.11.2023 22:13:20"}, {w->Pnl_Q, "  123.4567"}, {w->Pnl_V, "  45.678"},
         {w->Pnl_M, "  45.123"}, {w->Pnl_Thot, "  70.50"}, {w->Pnl_Tcool, "  45.20"}, {w->Pnl_dT, "  25.30"},
@@ -116,7 +116,7 @@ TEST_F(ModbusSim, CurrentLastHourAndLastDayValues)
     m->StatusBar->SetPanelText(0, QStringLiteral("-"));
     w->RdBtn_LastHourValue->setChecked(true);
     w->Btn_MBusRMV->click();
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, ExchangeLimit)) << Panel0().toStdString();
     EXPECT_EQ(w->Pnl_Q->text(), "  0.1111");
     EXPECT_EQ(w->Pnl_Magnet->text(), "") << "the last hour has no error word";
 
@@ -126,7 +126,7 @@ TEST_F(ModbusSim, CurrentLastHourAndLastDayValues)
     m->StatusBar->SetPanelText(0, QStringLiteral("-"));
     w->RdBtn_LastDayValue->setChecked(true);
     w->Btn_MBusRMV->click();
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, ExchangeLimit)) << Panel0().toStdString();
     EXPECT_EQ(w->Pnl_Q->text(), "  0.2222");
     EXPECT_EQ(w->Pnl_V->text(), "  4.5678");
     EXPECT_EQ(w->Pnl_Time->text(), "14.11.2023 22:13:20");
@@ -147,13 +147,13 @@ TEST_F(ModbusSim, ATypedReadIsJudgedByItsOwnRegisters)
     m->DeviceFamily = FamilyMc;
     m->FwVersion = 0x901;
     Frm_ExtInt->Btn_MBusRMV->click();
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, ExchangeLimit)) << Panel0().toStdString();
 
     Frm_IrDA_Cfg->RdBtn_ModBus->setChecked(true);
     m->StatusBar->SetPanelText(0, QStringLiteral("-"));
     Frm_Remote->CmBox_Send->setEditText(QStringLiteral("010300000012"));
     Frm_Remote->Btn_Send->click();
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, ExchangeLimit)) << Panel0().toStdString();
     EXPECT_EQ(m->Lbl_DevType->text(), "Теплосчетчик: ZKP-T");
     EXPECT_EQ(line.Requests().back().bytes, Hex("010300000012C5C7"));
 }
@@ -163,16 +163,16 @@ TEST_F(ModbusSim, AnswerInPiecesIsTakenWholeAndABadChecksumKeepsItsText)
     Start(sim::MeterState::Of(sim::Family::Mc));
     line.Faults().Next(sim::Fault::Split, 300);
     Frm_HM_Log->Btn_ReadDevType->click();
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, 4000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Обмен успешно завершен"); }, ExchangeLimit)) << Panel0().toStdString();
     EXPECT_EQ(Frm_HM_Log->Lbl_DevType->text(), "Теплосчетчик: ZKP-T");
 
     line.Faults().Next(sim::Fault::WrongChecksum);
     Frm_HM_Log->Lbl_DevType->clear();
     Frm_HM_Log->Btn_ReadDevType->click();
     const char *crcText = "Извините, ошибка обмена. Ошибка контрольной суммы сообщения";
-    ASSERT_TRUE(WaitUntil([&] { return PanelIs(crcText); }, 3000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return PanelIs(crcText); }, ExchangeLimit)) << Panel0().toStdString();
     // The quiet line ends the exchange; its text stays.
-    ASSERT_TRUE(WaitUntil([] { return !Frm_HM_Log->ExTOTimer->Enabled(); }, 3000));
+    ASSERT_TRUE(WaitUntil([] { return !Frm_HM_Log->ExTOTimer->Enabled(); }, ExchangeLimit));
     EXPECT_EQ(Panel0(), QString::fromUtf8(crcText));
     EXPECT_EQ(Frm_HM_Log->AnswerDone, 1);
     EXPECT_EQ(Frm_HM_Log->Lbl_DevType->text(), "Ожидание ответа теплосчетчика ...");
@@ -203,7 +203,7 @@ TEST_F(ModbusSim, ProtectedWriteOpensWritesAndClosesWithItsPauses)
     FillMeterConfig();
     Frm_Password->PswText = QStringLiteral("8627");
     StartPasswordChain(WriteStepDeviceParams, Frm_HM_Log->ModbusSendTO);
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Парольная сессия успешно закрыта."); }, 5000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Парольная сессия успешно закрыта."); }, ExchangeLimit)) << Panel0().toStdString();
     const auto requests = line.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].bytes, Hex("0110200000020421B300015075"));
@@ -226,7 +226,7 @@ TEST_F(ModbusSim, RefusalsEndTheChain)
     FillMeterConfig();
     Frm_Password->PswText = QStringLiteral("1111");
     StartPasswordChain(WriteStepDeviceParams, 50);
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Извините, ошибка обмена. Передан неверный пароль."); }, 3000))
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Извините, ошибка обмена. Передан неверный пароль."); }, ExchangeLimit))
         << Panel0().toStdString();
     EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
     EXPECT_EQ(line.RequestCount(), 1u);
@@ -241,7 +241,7 @@ TEST_F(ModbusSim, RefusalsEndTheChain)
     });
     Frm_Password->PswText = QStringLiteral("8627");
     StartPasswordChain(WriteStepDeviceParams, 50);
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Извините, ошибка обмена. Парольная сессия не открыта."); }, 3000))
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Извините, ошибка обмена. Парольная сессия не открыта."); }, ExchangeLimit))
         << Panel0().toStdString();
     EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
     EXPECT_EQ(line.RequestCount(), 3u);
@@ -255,9 +255,9 @@ TEST_F(ModbusSim, BroadcastWriteGoesOutWholeUnanswered)
     Frm_HM_Log->MeterAddr = BroadcastAddress;
     Frm_Password->PswText = QStringLiteral("8627");
     StartPasswordChain(WriteStepDeviceParams, 50);
-    ASSERT_TRUE(WaitUntil([this] { return line.RequestCount() == 1; }, 3000));
+    ASSERT_TRUE(WaitUntil([this] { return line.RequestCount() == 1; }, ExchangeLimit));
     EXPECT_NE(Panel0(), "Широковещательная команда записи успешно передана.");
-    ASSERT_TRUE(WaitUntil([] { return PanelIs("Широковещательная команда записи успешно передана."); }, 8000))
+    ASSERT_TRUE(WaitUntil([] { return PanelIs("Широковещательная команда записи успешно передана."); }, ExchangeLimit))
         << Panel0().toStdString();
     const auto requests = line.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -282,7 +282,7 @@ TEST_F(ModbusSim, BusWideRunEndsAfterAnAnsweredStep)
     run->ChBox_PulsesSet->setChecked(false);
     run->Btn_Start->click();
     // The meter takes the clock and reads it back; the run ends with its report.
-    ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->RequestKind == ReqIdle; }, 4000)) << Panel0().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Frm_HM_Log->RequestKind == ReqIdle; }, ExchangeLimit)) << Panel0().toStdString();
     EXPECT_EQ(Panel0(), "Обмен успешно завершен. Все параметры всем счетчикам, в указаном диапазоне адресов, переданы.");
     EXPECT_FALSE(Frm_HM_Log->ExTimer->Enabled());
     EXPECT_FALSE(Frm_HM_Log->ExTOTimer->Enabled());

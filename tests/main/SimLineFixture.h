@@ -21,6 +21,11 @@
 namespace enginetest {
 
 class SimLineTest : public ::testing::Test {
+public:
+    // What a wait for an exchange's outcome may take on a loaded machine; it ends as soon as the
+    // outcome shows.
+    static constexpr int ExchangeLimit = 30000;
+
 protected:
     explicit SimLineTest(sim::Protocol protocol) : line(protocol) {}
 

@@ -229,8 +229,8 @@ TEST_F(EFuseSim, ANoOrAValueNotOfEightHexDigitsSendsNothing)
     EXPECT_EQ(boxes, (QStringList{"Blown eFuse with value 0123ABCD?", "reBlown eFuse with value 0123ABCD?",
                                   "reStore eFuse with value 0123ABCD?"}));
     boxes.clear();
-    // Blowing, re-blowing and restoring cannot be undone: a short or empty value is refused
-    // before the question, as is a read of eight or more characters that are no hex value.
+    // Blowing, re-blowing and restoring cannot be undone: a value that is not exactly eight hex
+    // digits is refused before the question.
     int refusals = 0;
     for (const char *bad : {"0123ABC", "0123ABCDE", "0123ABCG", ""}) {
         w->Edit_Psw->setText(QString::fromLatin1(bad));
@@ -239,11 +239,6 @@ TEST_F(EFuseSim, ANoOrAValueNotOfEightHexDigitsSendsNothing)
             ++refusals;
         }
     }
-    for (const char *bad : {"0123ABCDE", "0123ABCG"}) {
-        w->Edit_Psw->setText(QString::fromLatin1(bad));
-        w->Btn_Read->click();
-        ++refusals;
-    }
     EXPECT_EQ(boxes.size(), refusals);
     boxes.removeDuplicates();
     EXPECT_EQ(boxes, QStringList{"Password must be 8 hex digits"});
@@ -251,20 +246,30 @@ TEST_F(EFuseSim, ANoOrAValueNotOfEightHexDigitsSendsNothing)
     EXPECT_EQ(w->Pnl_eFuse->text(), "");
 }
 
-TEST_F(EFuseSim, AReadWithAnEmptyOrShortValueSendsZerosAndShowsTheAnswer)
+TEST_F(EFuseSim, AReadOfAnyValueIsSentAndShowsTheAnswer)
 {
-    for (const char *value : {"", "0123ABC"}) {
-        SCOPED_TRACE(value);
-        w->Edit_Psw->setText(QString::fromLatin1(value));
+    const struct {
+        const char *value;
+        const char *data;
+        std::uint32_t received;
+    } cases[] = {
+        {"", "01 00000000", 0},
+        {"0123ABC", "01 00000000", 0},
+        {"0A1B2C3D99", "01 0A1B2C3D", 0x0A1B2C3D},
+        {"0123ABCG", "01 0123ABC0", 0x0123ABC0},
+    };
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> sent;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        w->Edit_Psw->setText(QString::fromLatin1(c.value));
         w->Pnl_eFuse->setText(QStringLiteral("old"));
         EXPECT_EQ(Press(w->Btn_Read), Ok);
         EXPECT_TRUE(boxes.isEmpty());
-        EXPECT_EQ(LastData(), Hex("01 00000000"));
+        EXPECT_EQ(LastData(), Hex(c.data));
         EXPECT_EQ(w->Pnl_eFuse->text(), "CAFE0001");
+        sent.emplace_back(std::uint8_t(1), c.received);
     }
-    const auto ops = line.State().bench.efuse.operations;
-    ASSERT_EQ(ops.size(), 2u);
-    EXPECT_EQ(ops[1], std::make_pair(std::uint8_t(1), 0u));
+    EXPECT_EQ(line.State().bench.efuse.operations, sent);
 }
 
 TEST_F(EFuseSim, ErrorAndUnknownAnswers)

@@ -188,6 +188,13 @@ TEST_F(PulsesCheckSim, SucceedsInRealTime)
     EXPECT_EQ(iface.RequestCount(), 4u);
     for (const auto &r : iface.Requests())
         EXPECT_EQ(r.bytes, Hex("01 03 10 00 00 10 40 C6"));
+    int volumeReads = 0;
+    for (const auto &r : line.Requests())
+        if (r.bytes.size() > 3 && r.bytes[3] == 0x04) {
+            EXPECT_EQ(r.bytes, Hex("5A 00 05 04 9E"));
+            ++volumeReads;
+        }
+    EXPECT_EQ(volumeReads, 2);
     EXPECT_EQ(Frm_Other->TechPolling, 0);
     EXPECT_EQ(Frm_ExtInt->Pnl_Pulses1->text(), "  1,040");
     EXPECT_EQ(Frm_ExtInt->Pnl_Pulses2->text(), "  2,060");

@@ -110,31 +110,34 @@ TEST(EFuse, OperationsTakeExactlyEightHexDigits)
     EXPECT_EQ(blow->data, Hex("02 0123ABCD"));
     EXPECT_EQ(bench::EFuseCommand(bench::EFuseRead, QStringLiteral("FFFFFFFF"))->data, Hex("01 FFFFFFFF"));
     EXPECT_EQ(bench::EFuseCommand(bench::EFuseRestore, QStringLiteral("00000000"))->data, Hex("04 00000000"));
-    for (const char *bad : {"", "0123ABC", "0123ABCD0", "0x23ABCD", "0123ABCG", " 123ABCD", "-123ABCD"}) {
+    for (const char *bad :
+         {"", "0123ABC", "0123ABCD0", "0A1B2C3D99", "0x23ABCD", "0123ABCG", " 123ABCD", "-123ABCD"}) {
         SCOPED_TRACE(bad);
         for (auto op : {bench::EFuseBlow, bench::EFuseReBlow, bench::EFuseRestore})
             EXPECT_FALSE(bench::EFuseCommand(op, QString::fromLatin1(bad))) << int(op);
     }
 }
 
-TEST(EFuse, AReadWithFewerThanEightCharactersSendsZeros)
+TEST(EFuse, AReadIsNeverRefused)
 {
+    // Fewer than eight characters read with zeros; otherwise the first four pairs go as
+    // HexByteToInt reads them, a character that is no hex digit counting as 0.
     const struct {
         const char *value;
-        const char *data;   // nullptr: refused
+        const char *data;
     } cases[] = {
-        {"", "01 00000000"},         {"0", "01 00000000"},         {"0123ABC", "01 00000000"},
-        {"zz", "01 00000000"},       {"0123abCD", "01 0123ABCD"},  {"0123ABCG", nullptr},
-        {"0123ABCD0", nullptr},      {" 123ABCD", nullptr},
+        {"", "01 00000000"},          {"0", "01 00000000"},         {"0123ABC", "01 00000000"},
+        {"zz", "01 00000000"},        {"0123abCD", "01 0123ABCD"},  {"0123ABCD0", "01 0123ABCD"},
+        {"0A1B2C3D99", "01 0A1B2C3D"}, {"0123ABCG", "01 0123ABC0"}, {" 123ABCD", "01 0123ABCD"},
+        {"0x23ABCD", "01 0023ABCD"},  {"G1H2-3zz", "01 01020300"},  {"zzzzzzzzz", "01 00000000"},
+        {"ЖЖ0A1B2C", "01 000A1B2C"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
-        const auto r = bench::EFuseCommand(bench::EFuseRead, QString::fromLatin1(c.value));
-        ASSERT_EQ(bool(r), c.data != nullptr);
-        if (r) {
-            EXPECT_EQ(r->cmd, CmdEFuse);
-            EXPECT_EQ(r->data, Hex(c.data));
-        }
+        const auto r = bench::EFuseCommand(bench::EFuseRead, QString::fromUtf8(c.value));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->cmd, CmdEFuse);
+        EXPECT_EQ(r->data, Hex(c.data));
     }
 }
 
