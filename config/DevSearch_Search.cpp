@@ -347,8 +347,7 @@ void TFrm_DevSrch::SendModbusStep()
 void TFrm_DevSrch::SendSearchFrame(const std::vector<quint8> &frame, int interval, int sendTimeout)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
-    m->TxLen = int(std::min<std::size_t>(frame.size(), TFrm_HM_Log::FrameBufSize));
-    std::copy_n(frame.begin(), m->TxLen, m->FrameBuf);
+    m->PutFrame(frame);
     m->AddExchangeLogLine(SentFrameLine(QTime::currentTime(), {m->FrameBuf, std::size_t(m->TxLen)}));
     WaitTimer->SetInterval(interval);
     WaitTimer->SetEnabled(true);

@@ -29,8 +29,7 @@ constexpr qint32 SelectC = 0x53;
 void SendLoggedFrame(const mbus::Bytes &frame)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
-    m->TxLen = int(std::min<std::size_t>(frame.size(), TFrm_HM_Log::FrameBufSize));
-    std::copy_n(frame.begin(), m->TxLen, m->FrameBuf);
+    m->PutFrame(frame);
     m->AddExchangeLogLine(SentFrameLine(QTime::currentTime(), {m->FrameBuf, std::size_t(m->TxLen)}));
     m->SendFrame(m->FrameBuf[1], mbus::SearchAnswerTimeout(m->MBusSendTO));
 }
@@ -118,9 +117,7 @@ void TFrm_LocalSet::Btn_SND_NKEClick()
         address = quint8(SpEdit_PrimReset->value());
     Frm_ExtInt->MBusCField = SndNkeC;
     const mbus::Bytes frame = mbus::ShortFrame(SndNkeC, address);
-    TFrm_HM_Log *m = Frm_HM_Log;
-    m->TxLen = int(frame.size());
-    std::copy(frame.begin(), frame.end(), m->FrameBuf);
+    Frm_HM_Log->PutFrame(frame);
     SendSingleFrame(SndNkeC, AnswerTimeout);
 }
 

@@ -50,8 +50,7 @@ constexpr int LogMemoHeight = 435;
 void SendTerminalBytes(const std::vector<quint8> &bytes)
 {
     TFrm_HM_Log *m = Frm_HM_Log;
-    m->TxLen = int(std::min<std::size_t>(bytes.size(), TFrm_HM_Log::FrameBufSize));
-    std::copy_n(bytes.begin(), m->TxLen, m->FrameBuf);
+    m->PutFrame(bytes);
     m->SendFrame(m->ExpectedCmd, TerminalTimeout);
 }
 

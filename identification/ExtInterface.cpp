@@ -108,8 +108,7 @@ int TFrm_ExtInt::BuildValuesRead(quint16 first, quint16 count)
     const values::Request request = values::MeasuredValuesRequest(
         line, {.pvyrAddress = m->PvyrAddressByte(), .meterAddress = quint8(m->MeterAddr),
                .mbusC = quint8(MBusCField), .first = first, .count = count});
-    std::copy(request.frame.begin(), request.frame.end(), m->FrameBuf);
-    m->TxLen = int(request.frame.size());
+    m->PutFrame(request.frame);
     return request.expectedCmd;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QObject>
 
+#include <span>
+
 #include "TForm.h"
 #include "TTimer.h"
 #include "Exchange.h"
@@ -183,6 +185,8 @@ public:
     // The send tail of every request: TxLen bytes of FrameBuf go out while the port is
     // connected, and the answer time-out is armed whether or not they did.
     void SendFrame(int expectedCmd, int timeoutMs);
+    // A whole frame into FrameBuf, as much as the buffer holds, and TxLen to its length.
+    void PutFrame(std::span<const quint8> frame);
     quint8 CalcCRC(int first, int last) const;        // CRC-8 over FrameBuf[first..last]
     static quint8 Reverse8(quint8 b);
     quint16 CalcModBusCRC(int first, int last) const; // CRC-16/MODBUS over FrameBuf[first..last]

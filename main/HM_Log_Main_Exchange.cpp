@@ -41,6 +41,12 @@ quint8 TFrm_HM_Log::PvyrAddressByte() const
     return Frm_IrDA_Cfg->ChBox_IrDA->isChecked() ? quint8(Frm_IrDA_Cfg->SpEdit_Addr->value()) : 0;
 }
 
+void TFrm_HM_Log::PutFrame(std::span<const quint8> frame)
+{
+    TxLen = int(std::min<std::size_t>(frame.size(), FrameBufSize));
+    std::copy_n(frame.begin(), TxLen, FrameBuf);
+}
+
 void TFrm_HM_Log::SendFrame(int expectedCmd, int timeoutMs)
 {
     ExpectedCmd = expectedCmd;

@@ -116,8 +116,7 @@ void TFrm_HM_Log::SendMsg_MBus()
         frame = mbus::LongFrame(quint8(values->MBusCField), quint8(address),
                                 *mbus::StepData(code, ReadStepInputs(RequestKind)));
     }
-    TxLen = int(std::min<std::size_t>(frame.size(), FrameBufSize));
-    std::copy_n(frame.begin(), TxLen, FrameBuf);
+    PutFrame(frame);
     SendFrame(code == StepReqUD2 ? mbus::ReqUD2C : frame[4], AnswerTimeout);
     AddExchangeLogLine(SentFrameLine(QTime::currentTime(), {FrameBuf, std::size_t(TxLen)}));
 }

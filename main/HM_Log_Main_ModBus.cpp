@@ -51,9 +51,7 @@ std::optional<mb::RegisterRequest> BusConfigStep(qint32 code)
 
 void SendModbusFrame(TFrm_HM_Log &m, const mb::Bytes &frame, int expectedCmd, int timeoutMs)
 {
-    const std::size_t n = std::min(frame.size(), std::size_t(TFrm_HM_Log::FrameBufSize));
-    std::copy_n(frame.begin(), n, m.FrameBuf);
-    m.TxLen = int(n);
+    m.PutFrame(frame);
     m.SendFrame(expectedCmd, timeoutMs);
 }
 

@@ -102,8 +102,7 @@ void SendModbusRegisters(const mb::RegisterRequest &request)
     TFrm_HM_Log *m = Frm_HM_Log;
     const quint8 function = request.write ? ModbusWriteRegisters : ModbusReadRegisters;
     const mb::Bytes frame = mb::Frame(quint8(m->MeterAddr), function, request.Body());
-    m->TxLen = int(std::min<std::size_t>(frame.size(), TFrm_HM_Log::FrameBufSize));
-    std::copy_n(frame.begin(), m->TxLen, m->FrameBuf);
+    m->PutFrame(frame);
     m->MbRegAddr = request.first;
     m->MbRegCount = request.count;
     SendSingleFrame(function, AnswerTimeout);

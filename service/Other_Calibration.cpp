@@ -182,8 +182,7 @@ void TFrm_Other::Btn_CwDWriteClick()
         return;
     }
     TFrm_HM_Log *m = Frm_HM_Log;
-    std::copy(b.frame.begin(), b.frame.end(), m->FrameBuf);
-    m->TxLen = int(b.frame.size());
+    m->PutFrame(b.frame);
     // The older layout's write leaves the request kind as it was.
     m->SendFrame(CmdWCL, AnswerTimeout);
 }

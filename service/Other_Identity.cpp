@@ -53,7 +53,6 @@ void TFrm_Other::Btn_SITClick()
     ShowExchangeStatus(QString());
     SpEdit_SIT->setValue(SpEdit_SIT->value() < 5 ? SpEdit_SIT->value() + 1 : 0);
     const factory::Bytes frame = factory::DisplayTestFrame(SpEdit_SIT->value());
-    std::copy(frame.begin(), frame.end(), m->FrameBuf);
-    m->TxLen = int(frame.size());
+    m->PutFrame(frame);
     SendSingleFrame(CmdSIT, AnswerTimeout);
 }

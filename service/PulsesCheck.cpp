@@ -230,11 +230,9 @@ void TFrm_PlsChk::StartParamsWrite()
 
 void TFrm_PlsChk::SendMeasuredValuesRequest()
 {
-    TFrm_HM_Log *m = Frm_HM_Log;
     // Address byte 0 even where the interface settings give one, unlike the parameter read.
     const values::Request request = values::MeasuredValuesRequest(values::Line::Pvyr, {.pvyrAddress = 0});
-    std::copy(request.frame.begin(), request.frame.end(), m->FrameBuf);
-    m->TxLen = int(request.frame.size());
+    Frm_HM_Log->PutFrame(request.frame);
     SendSingleFrame(request.expectedCmd, MeasuredValuesTimeout);
 }
 
