@@ -17,8 +17,6 @@
 
 namespace {
 
-QString ExchangeError(const QString &words) { return ExchangeErrorText() + QLatin1Char(' ') + words; }
-
 void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix);
 void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a);
 
@@ -54,7 +52,7 @@ void TFrm_HM_Log::DropOtherModbusAnswers()
             // and its answer may still follow in time.
             const std::span<const quint8> frame = rx.first(std::size_t(a.length));
             AddExchangeLogLine(ReceivedFrameLine(QTime::currentTime(), frame));
-            ShowExchangeStatus(ExchangeError(QStringLiteral("Полученное количество данных не соответствует запрашиваемому"))
+            ShowExchangeStatus(ExchangeErrorText(QStringLiteral("Полученное количество данных не соответствует запрашиваемому"))
                                + DiagnosticSuffix(*this, frame));
             AnswerErrorShown = 1;
         } else if (a.kind != mb::Answer::Foreign) {
@@ -72,7 +70,7 @@ void TFrm_HM_Log::ReceiveModbus()
     if (a.kind == mb::Answer::BadChecksum) {
         // An answer still arriving fails too: it is checked again with its next bytes, and if
         // none come, the time-out ends it with this text kept.
-        ShowExchangeStatus(ExchangeError(QStringLiteral("Ошибка контрольной суммы сообщения")) + suffix);
+        ShowExchangeStatus(ExchangeErrorText(QStringLiteral("Ошибка контрольной суммы сообщения")) + suffix);
         if (RxCount >= FrameBufSize) {
             AnswerDone = 1;
         } else {
@@ -104,14 +102,14 @@ void TFrm_HM_Log::ReceiveModbus()
                 Frm_DevSrch->SearchModbusAddressWritten();
             ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
         } else {
-            ShowExchangeStatus(ExchangeError(QStringLiteral("Не удалось изменить значение регистра(ов).")));
+            ShowExchangeStatus(ExchangeErrorText(QStringLiteral("Не удалось изменить значение регистра(ов).")));
         }
         break;
     case mb::Answer::WriteBySerial:
         if (a.echoRegister == MbRegAddr && a.echoCount == MbRegCount) {
             ShowExchangeStatus(QStringLiteral("Обмен успешно завершен."));
         } else {
-            ShowExchangeStatus(ExchangeError(QStringLiteral("Не удалось изменить значение регистра(ов).")));
+            ShowExchangeStatus(ExchangeErrorText(QStringLiteral("Не удалось изменить значение регистра(ов).")));
         }
         break;
     case mb::Answer::Exception: {
@@ -238,7 +236,7 @@ void ReceiveRead(TFrm_HM_Log &m, const mb::Answer &a, const QString &suffix)
 void ReceiveWrite(TFrm_HM_Log &m, const mb::Answer &a)
 {
     if (a.echoRegister != m.MbRegAddr || a.echoCount != m.MbRegCount) {
-        ShowExchangeStatus(ExchangeError(QStringLiteral("Не удалось изменить значение регистра(ов).")));
+        ShowExchangeStatus(ExchangeErrorText(QStringLiteral("Не удалось изменить значение регистра(ов).")));
         return;
     }
     if (m.MbRegAddr == mb::MbInterfaceFirst) {

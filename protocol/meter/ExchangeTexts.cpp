@@ -45,9 +45,13 @@ QString TimeoutStepName(int searchStep, bool singleCommand)
     return QStringLiteral("TO - ") + QLatin1String(SearchStepNames[searchStep]);
 }
 
-QString ExchangeErrorText() { return QStringLiteral("Извините, ошибка обмена."); }
+QString ExchangeErrorText(const QString &words)
+{
+    const QString opening = QStringLiteral("Извините, ошибка обмена.");
+    return words.isEmpty() ? opening : opening + QLatin1Char(' ') + words;
+}
 
-QString ShortAnswerText() { return QStringLiteral("Извините, ошибка обмена. Получен не весь пакет"); }
+QString ShortAnswerText() { return ExchangeErrorText(QStringLiteral("Получен не весь пакет")); }
 
 QString StatusErrorText(int status)
 {

@@ -21,8 +21,9 @@ QString StepErrorSuffix(const QString &error, int searchStep);
 // step outside 0..6. The single-command window names only its steps 2 to 4.
 QString TimeoutStepName(int searchStep, bool singleCommand);
 
-// The words that open the status text of a failed exchange, before what went wrong.
-QString ExchangeErrorText();
+// The status text of a failed exchange: its opening words, then a blank and what went wrong
+// when words are given.
+QString ExchangeErrorText(const QString &words = {});
 
 // An answer that stopped before all its data: a Modbus read short of its byte count, or a
 // proprietary answer short of what its decoder reads.

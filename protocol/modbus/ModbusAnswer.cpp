@@ -175,7 +175,7 @@ QString ExceptionText(int code)
 QString ExceptionStatusText(int code)
 {
     const QString words = ExceptionText(code);
-    return words.isEmpty() ? words : ExchangeErrorText() + QLatin1Char(' ') + words;
+    return words.isEmpty() ? words : ExchangeErrorText(words);
 }
 
 quint16 Word(std::span<const quint8> rx, int position)

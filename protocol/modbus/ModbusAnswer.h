@@ -96,8 +96,8 @@ int BoundRegisterCount(int requested, const Answer &answer);
 
 // The words after ExchangeErrorText() for an exception code; empty for a code without one.
 QString ExceptionText(int code);
-// The whole status text of an exception answer, ExchangeErrorText(), a blank and those words;
-// empty for a code without them.
+// The whole status text of an exception answer, ExchangeErrorText(words); empty for a code
+// without words.
 QString ExceptionStatusText(int code);
 
 // One block of a decoder's register map: it starts at `first`, spans `length` registers and reads
