@@ -110,8 +110,9 @@ TEST_P(LogWindowsOnScreen, NarrowedToTheScreenWithEveryButtonInReach)
             int columns = 0;
             for (int col = 0; col < shown->ColCount(); ++col)
                 columns += shown->ColWidths(col);
-            if (columns > shown->viewport()->width())
+            if (columns > shown->viewport()->width()) {
                 EXPECT_GT(shown->horizontalScrollBar()->maximum(), 0) << columns;
+            }
         }
     }
     Frm_HM_Log->hide();
